@@ -1,0 +1,75 @@
+#pragma once
+
+// The program's main dialog, the base of its settings pages, and the record
+// that keeps a second copy of the program from starting.
+
+#include <cstdint>
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+#include "port.h"
+
+class QPushButton;
+class QTabWidget;
+class CZPObject;
+
+using BOOL = uint16_t;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+constexpr int INSTANCE_KEY = 1234;
+
+struct tagInstanceInfo
+{
+    int32_t pid;
+    int32_t check; // pid + INSTANCE_CHECK_OFFSET
+};
+static_assert(sizeof(tagInstanceInfo) == 8);
+
+// Base of the settings pages: UpdateData(TRUE) copies widgets into the working
+// device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
+// the device the page edits.
+class CBaseTab : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void UpdateData(BOOL toModel);
+    virtual void SetWorkingInfo(void* device);
+};
+
+class CZentapad : public QDialog
+{
+    Q_OBJECT
+public:
+    CZentapad(int instanceShmId, void* instanceShmAddr, QWidget* parent);
+    ~CZentapad() override;
+
+signals:
+    void scanPageStatus();
+
+public slots:
+    BOOL validate(BOOL* bResult);
+    void okay();
+    void apply();
+    int enumDevices();
+
+public:
+    CZPObject* devices[DV_MAX_DEVICES];
+    CBaseTab* pages[DV_MAX_DEVICES];
+    CZPObject* activeDevice = nullptr;
+    QTabWidget* tabWidget = nullptr;
+    QPushButton* applyButton = nullptr;
+    int deviceCount = 0;
+    int pageCount = 0;
+    QString titleText;
+    tagversion moduleVersion{};
+    int instanceShmId;
+    void* instanceShmAddr;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+// One controller as the settings dialog sees it: its port, a cache of every
+// settings record with its defaults, the dirty bits of the records the user
+// altered, and the General page's bookkeeping.
+
+#include <atomic>
+#include <cstdint>
+
+#include "port.h"
+
+class CHook;
+class QListWidgetItem;
+
+constexpr int DIRTY_BEEP = 0x01;
+constexpr int DIRTY_MOUSE_MODE = 0x02;
+constexpr int DIRTY_HOLD = 0x04;
+constexpr int DIRTY_RIGHT_CLICK = 0x08;
+constexpr int DIRTY_RECT = 0x10;
+constexpr int DIRTY_EDGE = 0x20;
+
+constexpr uint8_t PNP_ONLINE = 0x01;
+constexpr uint8_t PNP_CHANGED = 0x10;
+
+constexpr int GRID_LOW = 102;
+constexpr int GRID_HIGH = 1945;
+
+constexpr int DEVICE_NAME_MAX = 35; // characters a device object keeps of a node path
+
+class CZPObject
+{
+public:
+    CZPObject(tagShareInfo* tx, tagShareInfo* rx);
+    ~CZPObject();
+    CZPObject(const CZPObject&) = delete;
+    CZPObject& operator=(const CZPObject&) = delete;
+
+    void setDefaultBeepInfo();
+    void setDefaultMouseMode();
+    void setDefaultHoldInfo();
+    void setDefaultClickInfo();
+    void setDefaultLinzInfo();
+    void setDefaultRectInfo();
+    void setDefaultEdgeInfo();
+    void setParametersToDefault();
+
+    int getBeepInfo();
+    int getMouseMode();
+    int getHoldInfo();
+    int getClickInfo();
+    int getLinzInfo();
+    int getRectInfo();
+    int getEdgeInfo();
+    int getDeviceParameters();
+
+    int setBeepInfo();
+    int setMouseMode();
+    int setHoldInfo();
+    int setClickInfo();
+    int setRectInfo();
+    int setEdgeInfo();
+
+    int reconnectDevice();
+
+    char name[DEVICE_NAME_MAX + 1];
+#ifndef ZENTAPAD_EARLIER_RELEASE
+    char typeText[DEVICE_NAME_MAX + 1];
+#endif
+    CPort* port;
+    tagBeepInfo beepInfo;
+    tagMouseMode mouseMode;
+    tagHoldInfo holdInfo;
+    tagRightClick clickInfo;
+    tagLinzInfo linzInfo;
+    tagrectinfo rectInfo;
+    tagEdgeInfo edgeInfo;
+    int32_t dirtyFlags;
+    QListWidgetItem* listItem;
+    CHook* pnpHook;
+    std::atomic<uint8_t> pnpState;
+    int32_t deviceState;
+};
