@@ -24,13 +24,21 @@ using BOOL = uint16_t;
 #endif
 
 constexpr int INSTANCE_KEY = 1234;
+constexpr int INSTANCE_SIZE = 8;
+// Non-zero, so that a freshly created (all-zero) segment never reads as the
+// record of process 0, whose liveness test would address our process group.
+constexpr uint32_t INSTANCE_CHECK_OFFSET = 0x2A5C1E37;
 
 struct tagInstanceInfo
 {
     int32_t pid;
-    int32_t check; // pid + INSTANCE_CHECK_OFFSET
+    int32_t check; // pid + INSTANCE_CHECK_OFFSET, modulo 2^32
 };
-static_assert(sizeof(tagInstanceInfo) == 8);
+static_assert(sizeof(tagInstanceInfo) == INSTANCE_SIZE);
+
+// The program: single-instance guard, resources, translation, splash screen,
+// then the dialog run modally. Its result is the exit status.
+int ZentapadMain(int argc, char** argv);
 
 // Base of the settings pages: UpdateData(TRUE) copies widgets into the working
 // device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
@@ -61,8 +69,8 @@ public slots:
     int enumDevices();
 
 public:
-    CZPObject* devices[DV_MAX_DEVICES];
-    CBaseTab* pages[DV_MAX_DEVICES];
+    CZPObject* devices[DV_MAX_DEVICES] = {};
+    CBaseTab* pages[DV_MAX_DEVICES] = {};
     CZPObject* activeDevice = nullptr;
     QTabWidget* tabWidget = nullptr;
     QPushButton* applyButton = nullptr;
@@ -72,4 +80,9 @@ public:
     tagversion moduleVersion{};
     int instanceShmId;
     void* instanceShmAddr;
+
+private:
+    void buildPages();
+    void addSettingsPage(CBaseTab* page, const QString& title);
+    BOOL writeDirtyRecords(CZPObject* device);
 };

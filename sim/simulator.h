@@ -27,7 +27,8 @@ constexpr int kMaxDevices = 10;
 constexpr int kEepromWords = 64;
 
 // Reply codes, one per record; they key the records a device keeps.
-enum RecordCode : uint8_t {
+enum RecordCode : uint8_t
+{
     kCal = 0x31,
     kLinz = 0x32,
     kEdge = 0x33,
@@ -82,8 +83,9 @@ struct ReceivedFrame
 // the queue in order and consumes one use of the first fault that matches.
 struct Fault
 {
-    enum Kind {
-        Silent, // no reply
+    enum Kind
+    {
+        Silent, // no reply, and the request is not acted on (a set stores nothing)
         Delay,  // the reply leaves `delay` after the request arrived
         Short,  // the reply carries only `payloadBytes` payload bytes (class and code included)
     };
@@ -95,7 +97,11 @@ struct Fault
     int uses = -1; // how many requests it affects; -1 = every one
 };
 
-enum class Ring { ToModule, FromModule };
+enum class Ring
+{
+    ToModule,
+    FromModule
+};
 
 class Simulator
 {
@@ -105,13 +111,17 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    bool ok() const; // every segment of the profile was created and attached
+    bool ok() const;           // every segment of the profile was created and attached
+    std::string error() const; // why ok() is false; empty otherwise
     int deviceCount() const;
+    int32_t ringKey(int dev, Ring ring) const; // the key written into the table
+    std::chrono::steady_clock::time_point started() const;
 
     // Device table, raw: for tests that feed the utility a bad table.
     void writeTable(size_t offset, const Bytes& bytes);
     void setCount(int32_t count);
     void setState(int dev, int32_t state);
+    int32_t state(int dev) const; // the table's state word; 1 (absent) without a table
     // Ring header fields as the utility will read them.
     void setRingHeader(int dev, Ring ring, int32_t head, int32_t tail, int32_t size);
 
@@ -124,7 +134,7 @@ public:
     int syncCount(int dev) const;
 
     // Toward the utility.
-    void sendNotification(int dev, bool attached); // also updates the table's state word
+    void sendNotification(int dev, bool attached);         // also updates the table's state word
     void sendPoint(int dev, uint8_t status, int x, int y); // 14-bit X and Y
     void sendRaw(int dev, const Bytes& bytes);
 
@@ -135,7 +145,7 @@ public:
     bool waitForFrames(int dev, size_t n, Millis timeout) const;
 
     void addFault(int dev, Fault fault);
-    void clearFaults(int dev);
+    void clearFaults(int dev);                 // failing EEPROM words included
     void failEepromWord(int dev, int address); // reads and writes of it get no reply
 
     struct State;
@@ -151,9 +161,13 @@ Bytes holdRecord(int16_t enable, int32_t range);
 Bytes clickRecord(int16_t enable, int32_t range, int32_t time);
 Bytes edgeRecord(int64_t left, int64_t right, int64_t bottom, int64_t top, int16_t enable);
 Bytes rectRecord(int64_t mode, int32_t left, int32_t right, int32_t top, int32_t bottom);
+Bytes calRecord(const std::array<int16_t, 8>& corners); // x0 y0 .. x3 y3
+Bytes linzRecord(const std::array<int16_t, 8>& corners, const std::array<int16_t, 50>& grid);
 Bytes defaultRecord(uint8_t code);
 // Parses "0A 02 00 34" (spaces optional) into bytes.
 Bytes hex(const std::string& text);
+// The same, but says whether the text was hex at all (an odd digit count is not).
+bool parseHex(const std::string& text, Bytes& out);
 std::string toHex(const Bytes& bytes);
 
 } // namespace zpsim

@@ -1,0 +1,313 @@
+#include "split.h"
+
+#include <array>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSize>
+#include <QVBoxLayout>
+
+#include "device.h"
+
+namespace {
+
+constexpr int64_t AREA_CODE_MASK = 0xF;
+constexpr int AREA_MAX = 2047; // 2048ths of the screen, 0-based
+
+bool isFullBottomRight(int32_t side)
+{
+    return side == 0 || side == AREA_MAX;
+}
+
+// Top-left at the origin and bottom-right at either end both mean "whole area".
+bool isFullArea(int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    return top == 0 && left == 0 && isFullBottomRight(bottom) && isFullBottomRight(right);
+}
+
+} // namespace
+
+CSplitTab::CSplitTab(void* workingInfo) : CBaseTab(nullptr), workingInfo(workingInfo)
+{
+    buildModeGroup();
+    buildAreaGroup();
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(modeGroup);
+    page->addWidget(areaGroup);
+
+    SetDataToUI(static_cast<CZPObject*>(workingInfo));
+}
+
+void CSplitTab::buildModeGroup()
+{
+    modeGroup = new QGroupBox(tr("Operation Mode"));
+    modeGroup->setFixedSize(356, 230);
+    fullRadio = creatCustomizedRadio(tr("Full Screen"), QStringLiteral(":/images/dis01.png"));
+    upperRadio = creatCustomizedRadio(tr("Upper Screen"), QStringLiteral(":/images/dis06.png"));
+    lowerRadio = creatCustomizedRadio(tr("Lower Screen"), QStringLiteral(":/images/dis07.png"));
+    rightRadio = creatCustomizedRadio(tr("Right Screen"), QStringLiteral(":/images/dis08.png"));
+    leftRadio = creatCustomizedRadio(tr("Left Screen"), QStringLiteral(":/images/dis09.png"));
+    quarter1Radio = creatCustomizedRadio(tr("Quarter 1"), QStringLiteral(":/images/dis02.png"));
+    quarter2Radio = creatCustomizedRadio(tr("Quarter 2"), QStringLiteral(":/images/dis03.png"));
+    quarter3Radio = creatCustomizedRadio(tr("Quarter 3"), QStringLiteral(":/images/dis04.png"));
+    quarter4Radio = creatCustomizedRadio(tr("Quarter 4"), QStringLiteral(":/images/dis05.png"));
+    customizedRadio = creatCustomizedRadio(tr("Customized"), QStringLiteral(":/images/dis10.png"));
+
+    // The radios become siblings in the group, which makes them exclusive.
+    auto* grid = new QGridLayout(modeGroup);
+    grid->addWidget(upperRadio, 0, 0);
+    grid->addWidget(lowerRadio, 0, 1);
+    grid->addWidget(leftRadio, 1, 0);
+    grid->addWidget(rightRadio, 1, 1);
+    grid->addWidget(quarter1Radio, 2, 0);
+    grid->addWidget(quarter2Radio, 2, 1);
+    grid->addWidget(quarter3Radio, 3, 0);
+    grid->addWidget(quarter4Radio, 3, 1);
+    grid->addWidget(fullRadio, 4, 0);
+    grid->addWidget(customizedRadio, 4, 1);
+}
+
+void CSplitTab::buildAreaGroup()
+{
+    areaGroup = new QGroupBox(tr("Customized Area"));
+    areaGroup->setFixedSize(356, 150);
+    auto* column = new QVBoxLayout(areaGroup);
+
+    auto* resolution = new QHBoxLayout;
+    resolution->addStretch(1);
+    resolution->addWidget(new QLabel(tr("Resolution:")));
+    resolution->addSpacing(5);
+    resolutionLabel = new QLabel(QStringLiteral("2048 X 2048"));
+    resolution->addWidget(resolutionLabel);
+    resolution->addStretch(1);
+    column->addLayout(resolution);
+
+    topEdit = creatCustomizedEdit();
+    bottomEdit = creatCustomizedEdit();
+    leftEdit = creatCustomizedEdit();
+    rightEdit = creatCustomizedEdit();
+    connect(topEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeTopValue);
+    connect(bottomEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeBottomValue);
+    connect(leftEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeLeftValue);
+    connect(rightEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeRightValue);
+
+    auto* sides = new QGridLayout;
+    sides->addWidget(new QLabel(tr("Left")), 0, 0);
+    sides->addWidget(leftEdit, 0, 1);
+    sides->addWidget(new QLabel(tr("Top")), 0, 2);
+    sides->addWidget(topEdit, 0, 3);
+    sides->addWidget(new QLabel(tr("Right")), 1, 0);
+    sides->addWidget(rightEdit, 1, 1);
+    sides->addWidget(new QLabel(tr("Bottom")), 1, 2);
+    sides->addWidget(bottomEdit, 1, 3);
+    column->addLayout(sides);
+
+    column->addSpacing(5);
+    column->addWidget(new QLabel(tr("Note that the input range is from 0 to 2047 and\nthe "
+                                    "Right-Bottom must be bigger than the Left-Top.")),
+                      0, Qt::AlignHCenter);
+}
+
+void CSplitTab::UpdateData(BOOL toModel)
+{
+    if (!toModel) {
+        SetDataToUI(static_cast<CZPObject*>(workingInfo));
+        return;
+    }
+    auto* device = static_cast<CZPObject*>(workingInfo);
+    if (!device)
+        return;
+    tagrectinfo& rect = device->rectInfo;
+
+    // Only the area code is ours; the bits above it go back as they came.
+    int64_t code = 0;
+    if (checkedRadio(&code) && code != (rect.mode & AREA_CODE_MASK)) {
+        rect.mode = (rect.mode & ~AREA_CODE_MASK) | code;
+        device->dirtyFlags |= DIRTY_RECT;
+    }
+
+    // Every edit is re-read in any mode, so a bad one warns at each Apply.
+    changeTopValue();
+    changeBottomValue();
+    changeLeftValue();
+    changeRightValue();
+
+    if ((rect.mode & AREA_CODE_MASK) != SPLIT_CUSTOMIZED)
+        return;
+    if (isFullArea(areaLeft, areaRight, areaTop, areaBottom) &&
+        isFullArea(rect.left, rect.right, rect.top, rect.bottom))
+        return;
+
+    if (areaTop < areaBottom && areaLeft < areaRight) {
+        if (areaLeft != rect.left || areaRight != rect.right || areaTop != rect.top ||
+            areaBottom != rect.bottom) {
+            rect.left = areaLeft;
+            rect.right = areaRight;
+            rect.top = areaTop;
+            rect.bottom = areaBottom;
+            device->dirtyFlags |= DIRTY_RECT;
+        }
+        return;
+    }
+    // This text is deliberately shown as written in every language.
+    warn(QStringLiteral("\nThe value of Right-Bottom must be bigger than the value of Left-Top."));
+}
+
+void CSplitTab::SetWorkingInfo(void* workingInfo)
+{
+    this->workingInfo = workingInfo;
+}
+
+void CSplitTab::SetDataToUI(CZPObject* pDevice)
+{
+    if (!pDevice)
+        return;
+    const tagrectinfo& rect = pDevice->rectInfo;
+
+    areaGroup->setEnabled(false);
+    // Codes without a radio leave the previous choice checked.
+    const int64_t code = rect.mode & AREA_CODE_MASK;
+    if (QRadioButton* radio = radioForCode(code))
+        radio->setChecked(true);
+    if (code == SPLIT_CUSTOMIZED)
+        areaGroup->setEnabled(true);
+
+    if (rect.left == 0 && rect.right == 0 && rect.top == 0 && rect.bottom == 0) {
+        areaLeft = 0;
+        areaRight = AREA_MAX;
+        areaTop = 0;
+        areaBottom = AREA_MAX;
+    } else {
+        areaLeft = rect.left;
+        areaRight = rect.right;
+        areaTop = rect.top;
+        areaBottom = rect.bottom;
+    }
+
+    topEdit->setText(QString::number(areaTop));
+    bottomEdit->setText(QString::number(areaBottom));
+    leftEdit->setText(QString::number(areaLeft));
+    rightEdit->setText(QString::number(areaRight));
+}
+
+QRadioButton* CSplitTab::creatCustomizedRadio(const QString& strTitle, const QString& strPicture)
+{
+    auto* radio = new QRadioButton(strTitle);
+    radio->setIcon(QIcon(strPicture));
+    radio->setIconSize(QSize(32, 32));
+    connect(radio, &QRadioButton::clicked, this, &CSplitTab::changeMode);
+    return radio;
+}
+
+QLineEdit* CSplitTab::creatCustomizedEdit()
+{
+    auto* edit = new QLineEdit;
+    edit->setMaxLength(4);
+    edit->setInputMask(QStringLiteral("9999"));
+    return edit;
+}
+
+bool CSplitTab::convertToInteger(QLineEdit* edit, int* iRet)
+{
+    bool ok = false;
+    const int value = edit->text().toInt(&ok, 10);
+    *iRet = ok ? value : 0;
+    if (!ok) {
+        warn(tr("\nFailed to convert string to integer.\nPlease contact your supplier."));
+        return false;
+    }
+    if (value > AREA_MAX) {
+        warn(tr("\nInput Range: [0 ~ 2047]"));
+        return false;
+    }
+    return true;
+}
+
+void CSplitTab::changeTopValue()
+{
+    if (int value = 0; convertToInteger(topEdit, &value))
+        areaTop = value;
+}
+
+void CSplitTab::changeBottomValue()
+{
+    if (int value = 0; convertToInteger(bottomEdit, &value))
+        areaBottom = value;
+}
+
+void CSplitTab::changeLeftValue()
+{
+    if (int value = 0; convertToInteger(leftEdit, &value))
+        areaLeft = value;
+}
+
+void CSplitTab::changeRightValue()
+{
+    if (int value = 0; convertToInteger(rightEdit, &value))
+        areaRight = value;
+}
+
+void CSplitTab::changeMode()
+{
+    areaGroup->setEnabled(false);
+    const std::array others{fullRadio,     upperRadio,    lowerRadio,    leftRadio,    rightRadio,
+                            quarter1Radio, quarter2Radio, quarter3Radio, quarter4Radio};
+    for (const QRadioButton* radio : others) {
+        if (radio->isChecked())
+            return;
+    }
+    if (customizedRadio->isChecked())
+        areaGroup->setEnabled(true);
+}
+
+QRadioButton* CSplitTab::radioForCode(int64_t code) const
+{
+    switch (code) {
+    case SPLIT_FULL:
+        return fullRadio;
+    case SPLIT_QUARTER1:
+        return quarter1Radio;
+    case SPLIT_QUARTER2:
+        return quarter2Radio;
+    case SPLIT_QUARTER3:
+        return quarter3Radio;
+    case SPLIT_QUARTER4:
+        return quarter4Radio;
+    case SPLIT_UPPER:
+        return upperRadio;
+    case SPLIT_LOWER:
+        return lowerRadio;
+    case SPLIT_RIGHT:
+        return rightRadio;
+    case SPLIT_LEFT:
+        return leftRadio;
+    case SPLIT_CUSTOMIZED:
+        return customizedRadio;
+    default:
+        return nullptr;
+    }
+}
+
+QRadioButton* CSplitTab::checkedRadio(int64_t* code) const
+{
+    for (int64_t c = SPLIT_FULL; c <= SPLIT_CUSTOMIZED; ++c) {
+        QRadioButton* radio = radioForCode(c);
+        if (radio->isChecked()) {
+            *code = c;
+            return radio;
+        }
+    }
+    return nullptr;
+}
+
+void CSplitTab::warn(const QString& text)
+{
+    QMessageBox::warning(this, tr("Warning!"), text, QMessageBox::Ok);
+}

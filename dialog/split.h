@@ -1,0 +1,68 @@
+#pragma once
+
+// The "Display" page: the part of the screen the panel maps to, one of ten
+// area codes, and the customised rectangle in 2048ths of the screen.
+
+#include <cstdint>
+
+#include <QString>
+
+#include "main.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class CZPObject;
+
+class CSplitTab : public CBaseTab
+{
+    Q_OBJECT
+public:
+    explicit CSplitTab(void* workingInfo);
+
+    void UpdateData(BOOL toModel) override;
+    void SetWorkingInfo(void* workingInfo) override;
+
+public slots:
+    void SetDataToUI(CZPObject* pDevice);
+    QRadioButton* creatCustomizedRadio(const QString& strTitle, const QString& strPicture);
+    QLineEdit* creatCustomizedEdit();
+    bool convertToInteger(QLineEdit* edit, int* iRet);
+    void changeTopValue();
+    void changeBottomValue();
+    void changeLeftValue();
+    void changeRightValue();
+    void changeMode();
+
+public:
+    void* workingInfo = nullptr;
+    QGroupBox* modeGroup = nullptr;
+    QRadioButton* fullRadio = nullptr;
+    QRadioButton* upperRadio = nullptr;
+    QRadioButton* lowerRadio = nullptr;
+    QRadioButton* leftRadio = nullptr;
+    QRadioButton* rightRadio = nullptr;
+    QRadioButton* quarter1Radio = nullptr;
+    QRadioButton* quarter2Radio = nullptr;
+    QRadioButton* quarter3Radio = nullptr;
+    QRadioButton* quarter4Radio = nullptr;
+    QRadioButton* customizedRadio = nullptr;
+    QGroupBox* areaGroup = nullptr;
+    QLabel* resolutionLabel = nullptr;
+    QLineEdit* topEdit = nullptr;
+    QLineEdit* bottomEdit = nullptr;
+    QLineEdit* leftEdit = nullptr;
+    QLineEdit* rightEdit = nullptr;
+    int32_t areaLeft = 0;
+    int32_t areaRight = 0;
+    int32_t areaTop = 0;
+    int32_t areaBottom = 0;
+
+private:
+    void buildModeGroup();
+    void buildAreaGroup();
+    QRadioButton* radioForCode(int64_t code) const;
+    QRadioButton* checkedRadio(int64_t* code) const;
+    void warn(const QString& text);
+};

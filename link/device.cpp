@@ -1,0 +1,225 @@
+#include "device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Copies a path into a device object's name, never more than it can hold.
+// The source may lack its NUL, so its length is bounded by its buffer.
+void copyName(char (&dest)[DEVICE_NAME_MAX + 1], const char* src, size_t srcSize)
+{
+    const size_t n = std::min(strnlen(src, srcSize), static_cast<size_t>(DEVICE_NAME_MAX));
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
+}
+
+// A read lands in the cache directly; a failed one must not leave a half
+// known record behind, so the record goes back to its defaults.
+template <typename Record, typename Reset>
+int readRecord(CPort* port, int (CPort::*get)(Record*), Record& cache, Reset reset)
+{
+    if (port != nullptr && (port->*get)(&cache) != 0)
+        return 1;
+    reset();
+    return 0;
+}
+
+template <typename Record> int writeRecord(CPort* port, int (CPort::*set)(Record*), Record& cache)
+{
+    return port != nullptr && (port->*set)(&cache) != 0 ? 1 : 0;
+}
+
+} // namespace
+
+CZPObject::CZPObject(tagShareInfo* tx, tagShareInfo* rx) : port(new CPort(tx, rx))
+{
+    copyName(name, tx->name, sizeof tx->name);
+    // A port without rings or without a receive thread still answers every
+    // request (with 0), so neither result matters here.
+    port->Open();
+    port->StartReadThread();
+    setParametersToDefault();
+    dirtyFlags = 0;
+    listItem = nullptr;
+    pnpHook = nullptr;
+    pnpState.store(0);
+#ifndef ZENTAPAD_EARLIER_RELEASE
+    typeText[0] = '\0';
+#endif
+    deviceState = 0;
+}
+
+CZPObject::~CZPObject()
+{
+    if (port == nullptr)
+        return;
+    // Stopping first tells the module to drop the report format; the
+    // notification hook goes only once no callback can run any more.
+    port->StopReadThread();
+    if (pnpHook != nullptr) {
+        port->UnRegNotification(pnpHook);
+        pnpHook = nullptr;
+    }
+    delete port;
+    port = nullptr;
+}
+
+// Value-initialising each record first keeps its padding and reserved bytes
+// zero, so a record that was never read goes to the module without garbage.
+
+void CZPObject::setDefaultBeepInfo()
+{
+    beepInfo = tagBeepInfo{};
+    beepInfo.duration = 200;
+    beepInfo.frequency = 1000;
+}
+
+void CZPObject::setDefaultMouseMode()
+{
+    mouseMode = tagMouseMode{};
+    mouseMode.mode = MOUSE_MODE_NORMAL;
+}
+
+void CZPObject::setDefaultHoldInfo()
+{
+    holdInfo = tagHoldInfo{};
+    holdInfo.enable = 1;
+    holdInfo.range = 3;
+}
+
+void CZPObject::setDefaultClickInfo()
+{
+    clickInfo = tagRightClick{};
+    clickInfo.enable = 1;
+    clickInfo.range = 20;
+    clickInfo.time = 1500;
+}
+
+void CZPObject::setDefaultLinzInfo()
+{
+    linzInfo = tagLinzInfo{};
+    linzInfo.x0 = GRID_LOW;
+    linzInfo.y0 = GRID_LOW;
+    linzInfo.x1 = GRID_HIGH;
+    linzInfo.y1 = GRID_LOW;
+    linzInfo.x2 = GRID_HIGH;
+    linzInfo.y2 = GRID_HIGH;
+    linzInfo.x3 = GRID_LOW;
+    linzInfo.y3 = GRID_HIGH;
+}
+
+void CZPObject::setDefaultRectInfo()
+{
+    rectInfo = tagrectinfo{};
+    rectInfo.mode = SPLIT_FULL;
+}
+
+void CZPObject::setDefaultEdgeInfo()
+{
+    edgeInfo = tagEdgeInfo{};
+    edgeInfo.left = 100;
+    edgeInfo.right = 100;
+    edgeInfo.bottom = 100;
+    edgeInfo.top = 100;
+    edgeInfo.enable = 0;
+}
+
+void CZPObject::setParametersToDefault()
+{
+    setDefaultBeepInfo();
+    setDefaultMouseMode();
+    setDefaultHoldInfo();
+    setDefaultClickInfo();
+    setDefaultLinzInfo();
+    setDefaultRectInfo();
+    setDefaultEdgeInfo();
+}
+
+int CZPObject::getBeepInfo()
+{
+    return readRecord(port, &CPort::GetBeepInfo, beepInfo, [this] { setDefaultBeepInfo(); });
+}
+
+int CZPObject::getMouseMode()
+{
+    return readRecord(port, &CPort::GetMouseMode, mouseMode, [this] { setDefaultMouseMode(); });
+}
+
+int CZPObject::getHoldInfo()
+{
+    return readRecord(port, &CPort::GetHoldInfo, holdInfo, [this] { setDefaultHoldInfo(); });
+}
+
+int CZPObject::getClickInfo()
+{
+    return readRecord(port, &CPort::GetClickInfo, clickInfo, [this] { setDefaultClickInfo(); });
+}
+
+int CZPObject::getLinzInfo()
+{
+    return readRecord(port, &CPort::GetLinzInfo, linzInfo, [this] { setDefaultLinzInfo(); });
+}
+
+int CZPObject::getRectInfo()
+{
+    return readRecord(port, &CPort::GetRectInfo, rectInfo, [this] { setDefaultRectInfo(); });
+}
+
+int CZPObject::getEdgeInfo()
+{
+    return readRecord(port, &CPort::GetEdgeInfo, edgeInfo, [this] { setDefaultEdgeInfo(); });
+}
+
+int CZPObject::getDeviceParameters()
+{
+    // Every record is read whatever the others gave; only the last result is
+    // passed on, and nobody looks at it.
+    getBeepInfo();
+    getMouseMode();
+    getHoldInfo();
+    getClickInfo();
+    getLinzInfo();
+    getRectInfo();
+    return getEdgeInfo();
+}
+
+int CZPObject::setBeepInfo()
+{
+    return writeRecord(port, &CPort::SetBeepInfo, beepInfo);
+}
+
+int CZPObject::setMouseMode()
+{
+    return writeRecord(port, &CPort::SetMouseMode, mouseMode);
+}
+
+int CZPObject::setHoldInfo()
+{
+    return writeRecord(port, &CPort::SetHoldInfo, holdInfo);
+}
+
+int CZPObject::setClickInfo()
+{
+    return writeRecord(port, &CPort::SetClickInfo, clickInfo);
+}
+
+int CZPObject::setRectInfo()
+{
+    return writeRecord(port, &CPort::SetRectInfo, rectInfo);
+}
+
+int CZPObject::setEdgeInfo()
+{
+    return writeRecord(port, &CPort::SetEdgeInfo, edgeInfo);
+}
+
+int CZPObject::reconnectDevice()
+{
+    if (port == nullptr)
+        return 0;
+    if (name[0] == '\0')
+        copyName(name, port->portName, sizeof port->portName);
+    getDeviceParameters();
+    return 1;
+}

@@ -1,0 +1,499 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en_US">
+<context>
+    <name>CZentapad</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Tool</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>边缘</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>警告！</translation>
+    </message>
+    <message>
+        <source>
+No Touch Controller found.</source>
+        <translation>
+未找到触摸屏控制器。</translation>
+    </message>
+    <message>
+        <source>
+New setting(s) applied successfully.</source>
+        <translation>
+新设置已成功应用。</translation>
+    </message>
+    <message>
+        <source>
+Failed to communicate with X module.
+Please contact your supplier.</source>
+        <translation>
+无法与 X 模块通信。
+请联系您的供应商。</translation>
+    </message>
+</context>
+<context>
+    <name>CGeneralTab</name>
+    <message>
+        <source>Touch Controller List</source>
+        <translation>触摸控制器列表</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Active Device:</source>
+        <translation>当前设备：</translation>
+    </message>
+    <message>
+        <source>X Module Version:</source>
+        <translation>X 模块版本：</translation>
+    </message>
+    <message>
+        <source>Driver Version:</source>
+        <translation>驱动程序版本：</translation>
+    </message>
+    <message>
+        <source>Serial Controller</source>
+        <translation>串口控制器</translation>
+    </message>
+    <message>
+        <source>PS2 Controller</source>
+        <translation>PS2 控制器</translation>
+    </message>
+    <message>
+        <source>USB Controller</source>
+        <translation>USB 控制器</translation>
+    </message>
+    <message>
+        <source>VorlenzTouch Controller</source>
+        <translation>VorlenzTouch 控制器</translation>
+    </message>
+</context>
+<context>
+    <name>LCDRange</name>
+    <message>
+        <source>Smaller</source>
+        <translation>减小</translation>
+    </message>
+    <message>
+        <source>Larger</source>
+        <translation>增大</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>警告！</translation>
+    </message>
+    <message>
+        <source>
+setRange is failure.</source>
+        <translation>
+设置范围失败。</translation>
+    </message>
+    <message>
+        <source>
+The value is minimum.</source>
+        <translation>
+已达到最小值。</translation>
+    </message>
+    <message>
+        <source>
+The value is maximum.</source>
+        <translation>
+已达到最大值。</translation>
+    </message>
+</context>
+<context>
+    <name>CBasicTab</name>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Beep from System Beep</source>
+        <translation>由系统蜂鸣器发声</translation>
+    </message>
+    <message>
+        <source>Beep from Sound Card</source>
+        <translation>由声卡发声</translation>
+    </message>
+    <message>
+        <source>Beep on Touch</source>
+        <translation>触摸时发声</translation>
+    </message>
+    <message>
+        <source>Beep on Release</source>
+        <translation>松开时发声</translation>
+    </message>
+    <message>
+        <source>System Beep</source>
+        <translation>系统蜂鸣器</translation>
+    </message>
+    <message>
+        <source>Frequency: ( Hz )</source>
+        <translation>频率：(赫兹)</translation>
+    </message>
+    <message>
+        <source>Duration: ( ms )</source>
+        <translation>持续时间：(毫秒)</translation>
+    </message>
+    <message>
+        <source>Mouse Mode</source>
+        <translation>鼠标模式</translation>
+    </message>
+    <message>
+        <source>Current Mode:</source>
+        <translation>当前模式：</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>更改</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Click on Touch</source>
+        <translation>触摸时单击</translation>
+    </message>
+    <message>
+        <source>Click on Release</source>
+        <translation>松开时单击</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>桌面</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingTab</name>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Enable Press and Hold</source>
+        <translation>启用长按</translation>
+    </message>
+    <message>
+        <source>Enable Auto-right Click</source>
+        <translation>启用自动右键单击</translation>
+    </message>
+    <message>
+        <source>Press and Hold</source>
+        <translation>长按</translation>
+    </message>
+    <message>
+        <source>Auto-right Click</source>
+        <translation>自动右键单击</translation>
+    </message>
+    <message>
+        <source>Range:</source>
+        <translation>范围：</translation>
+    </message>
+    <message>
+        <source>Time: ( ms )</source>
+        <translation>时间：(毫秒)</translation>
+    </message>
+</context>
+<context>
+    <name>CEdgeTab</name>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Top:</source>
+        <translation>上：</translation>
+    </message>
+    <message>
+        <source>Bottom:</source>
+        <translation>下：</translation>
+    </message>
+    <message>
+        <source>Left:</source>
+        <translation>左：</translation>
+    </message>
+    <message>
+        <source>Right:</source>
+        <translation>右：</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Enable Edge Compensation</source>
+        <translation>启用边缘补偿</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认值</translation>
+    </message>
+</context>
+<context>
+    <name>CSplitTab</name>
+    <message>
+        <source>Operation Mode</source>
+        <translation>工作模式</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Upper Screen</source>
+        <translation>上半屏</translation>
+    </message>
+    <message>
+        <source>Lower Screen</source>
+        <translation>下半屏</translation>
+    </message>
+    <message>
+        <source>Right Screen</source>
+        <translation>右半屏</translation>
+    </message>
+    <message>
+        <source>Left Screen</source>
+        <translation>左半屏</translation>
+    </message>
+    <message>
+        <source>Quarter 1</source>
+        <translation>第一象限</translation>
+    </message>
+    <message>
+        <source>Quarter 2</source>
+        <translation>第二象限</translation>
+    </message>
+    <message>
+        <source>Quarter 3</source>
+        <translation>第三象限</translation>
+    </message>
+    <message>
+        <source>Quarter 4</source>
+        <translation>第四象限</translation>
+    </message>
+    <message>
+        <source>Customized</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>Customized Area</source>
+        <translation>自定义区域</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>分辨率：</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>上</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>下</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>Note that the input range is from 0 to 2047 and
+the Right-Bottom must be bigger than the Left-Top.</source>
+        <translation>注意：输入范围为 0 到 2047，
+且右下角的值必须大于左上角的值。</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>警告！</translation>
+    </message>
+    <message>
+        <source>
+Input Range: [0 ~ 2047]</source>
+        <translation>
+输入范围：[0 ~ 2047]</translation>
+    </message>
+    <message>
+        <source>
+Failed to convert string to integer.
+Please contact your supplier.</source>
+        <translation>
+无法将字符串转换为整数。
+请联系您的供应商。</translation>
+    </message>
+</context>
+<context>
+    <name>CToolTab</name>
+    <message>
+        <source>Linearization Curve</source>
+        <translation>线性化曲线</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>4Pts Cal</source>
+        <translation>四点校准</translation>
+    </message>
+    <message>
+        <source>Clear Parameter</source>
+        <translation>清除参数</translation>
+    </message>
+    <message>
+        <source>Linearization</source>
+        <translation>线性化</translation>
+    </message>
+    <message>
+        <source>Draw Test</source>
+        <translation>绘图测试</translation>
+    </message>
+    <message>
+        <source>Do 4 points alignment
+to match display.</source>
+        <translation>进行四点校准
+使触摸与显示对齐。</translation>
+    </message>
+    <message>
+        <source>Clear linearization parameter
+and do 4 points alignment.</source>
+        <translation>清除线性化参数
+并进行四点校准。</translation>
+    </message>
+    <message>
+        <source>Do 9 or 25 points linearization
+for better touch linearity.</source>
+        <translation>进行 9 点或 25 点线性化
+以改善触摸线性度。</translation>
+    </message>
+    <message>
+        <source>Do draw test to verify
+the touch accuracy.</source>
+        <translation>进行绘图测试
+以检验触摸精度。</translation>
+    </message>
+    <message>
+        <source>4Pts Calibration</source>
+        <translation>四点校准</translation>
+    </message>
+    <message>
+        <source>
+4Pts Calibration is ok.</source>
+        <translation>
+四点校准成功。</translation>
+    </message>
+    <message>
+        <source>
+4Pts Calibration is termated.</source>
+        <translation>
+四点校准已终止。</translation>
+    </message>
+    <message>
+        <source>
+Please select the calibration which you want.</source>
+        <translation>
+请选择所需的校准方式。</translation>
+    </message>
+    <message>
+        <source>9 Points</source>
+        <translation>9 点</translation>
+    </message>
+    <message>
+        <source>25 Points</source>
+        <translation>25 点</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>
+Linearization is ok.</source>
+        <translation>
+线性化成功。</translation>
+    </message>
+    <message>
+        <source>
+Linearization is termated.</source>
+        <translation>
+线性化已终止。</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>警告！</translation>
+    </message>
+    <message>
+        <source>
+Failed to communicate with X module.
+Please contact your supplier.</source>
+        <translation>
+无法与 X 模块通信。
+请联系您的供应商。</translation>
+    </message>
+</context>
+<context>
+    <name>AboutTab</name>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Touch Screen Utility</source>
+        <translation>触摸屏实用程序</translation>
+    </message>
+    <message>
+        <source>Vorlenz Touch</source>
+        <translation>沃伦兹触控</translation>
+    </message>
+    <message>
+        <source>Version </source>
+        <translation>版本 </translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,20 @@
+// Built without Xlib: the pointer cannot be forwarded, everything else works.
+
+#include "pointer.h"
+
+namespace zpsim::app {
+
+XPointer::~XPointer() = default;
+
+bool XPointer::open(std::string& error)
+{
+    error = "built without X11: no pointer forwarding";
+    return false;
+}
+
+std::optional<PointerSample> XPointer::poll()
+{
+    return std::nullopt;
+}
+
+} // namespace zpsim::app

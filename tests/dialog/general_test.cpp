@@ -1,0 +1,634 @@
+// labels: ipc
+// The General page inside the real main dialog, with the module simulator as
+// the peer over System V shared memory.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <linux/hiddev.h>
+#include <linux/hidraw.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "device.h"
+#include "edge.h"
+#include "general.h"
+#include "hid.h"
+#include "lcdrange.h"
+#include "main.h"
+#include "nodelist.h"
+#include "simulator.h"
+
+int qInitResources_Zentapad();
+
+namespace {
+
+constexpr int kTableNameOffset = 12 + 8; // first toModule entry's path
+
+const QString kSerialOn = QStringLiteral(":/images/rs232_50p.png");
+const QString kSerialOff = QStringLiteral(":/images/rs232X50p.png");
+const QString kPs2On = QStringLiteral(":/images/ps2_50p.png");
+const QString kPs2Off = QStringLiteral(":/images/ps2X50p.png");
+const QString kUsbOn = QStringLiteral(":/images/usb_50p.png");
+const QString kUsbOff = QStringLiteral(":/images/usbX50p.png");
+const QString kUnknown = QStringLiteral(":/images/unknown_50p.png");
+
+// The seven reads of a device that came back, in the order they go out.
+const char* const kReReadFrames[] = {
+    "0A 02 00 48", "0A 02 00 45", "0A 02 00 3B", "0A 02 00 38",
+    "0A 02 00 34", "0A 02 00 3F", "0A 02 00 36",
+};
+
+// The link keeps the device table attached for the whole process; each test's
+// simulator makes a new one, so the link lets go of the last test's first.
+zpsim::Profile freshTable(zpsim::Profile profile)
+{
+    if (g_pDVTable != nullptr)
+        shmdt(g_pDVTable);
+    g_pDVTable = nullptr;
+    g_SharedID = -1;
+    return profile;
+}
+
+zpsim::Profile profileOf(std::initializer_list<std::string> paths)
+{
+    zpsim::Profile profile;
+    for (const auto& path : paths) {
+        zpsim::DeviceProfile device;
+        device.path = path;
+        profile.devices.push_back(device);
+    }
+    return profile;
+}
+
+// The dialog takes over a single-instance segment and removes it when it goes.
+std::unique_ptr<CZentapad> makeDialog()
+{
+    const int id = shmget(IPC_PRIVATE, sizeof(tagInstanceInfo), IPC_CREAT | 0600);
+    if (id < 0)
+        return nullptr;
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1))
+        return nullptr;
+    return std::make_unique<CZentapad>(id, addr, nullptr);
+}
+
+CGeneralTab* generalOf(CZentapad& dialog)
+{
+    return qobject_cast<CGeneralTab*>(dialog.tabWidget->widget(0));
+}
+
+CEdgeTab* edgeOf(CZentapad& dialog)
+{
+    for (int k = 0; k < dialog.pageCount; ++k)
+        if (auto* page = qobject_cast<CEdgeTab*>(dialog.pages[k]))
+            return page;
+    return nullptr;
+}
+
+bool sameIcon(const QIcon& icon, const QString& path)
+{
+    return icon.pixmap(48, 48).toImage() == QIcon(path).pixmap(48, 48).toImage();
+}
+
+// Waits for the receive thread's store without running the event loop, so
+// the page's own timer can't act before the test does.
+bool waitForState(const CZPObject& device, uint8_t state)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (device.pnpState.load() == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool settingsTabsEnabled(CZentapad& dialog, bool enabled)
+{
+    for (int k = 0; k < dialog.pageCount; ++k)
+        if (dialog.tabWidget->isTabEnabled(dialog.tabWidget->indexOf(dialog.pages[k])) != enabled)
+            return false;
+    return dialog.pageCount > 0;
+}
+
+QStringList framesOf(const zpsim::Simulator& sim, int dev)
+{
+    QStringList out;
+    for (const auto& frame : sim.frames(dev))
+        out << QString::fromStdString(zpsim::toHex(frame.bytes));
+    return out;
+}
+
+QStringList hexList(std::initializer_list<const char*> frames)
+{
+    QStringList out;
+    for (const char* f : frames)
+        out << QString::fromStdString(zpsim::toHex(zpsim::hex(f)));
+    return out;
+}
+
+// Answers the HID queries for regular files the tests write: "dev XXXX"
+// answers the hiddev query, "raw XXXX" only the hidraw one; anything else
+// fails like a node that is no HID device.
+int fileBackedHidIoctl(int fd, unsigned long request, void* arg)
+{
+    char text[32] = {};
+    char kind[4] = {};
+    unsigned code = 0;
+    if (pread(fd, text, sizeof text - 1, 0) <= 0 || std::sscanf(text, "%3s %x", kind, &code) != 2) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (request == HIDIOCGDEVINFO && std::strcmp(kind, "dev") == 0) {
+        static_cast<hiddev_devinfo*>(arg)->product = static_cast<int16_t>(code);
+        return 0;
+    }
+    if (request == HIDIOCGRAWINFO && std::strcmp(kind, "raw") == 0) {
+        static_cast<hidraw_devinfo*>(arg)->product = static_cast<int16_t>(code);
+        return 0;
+    }
+    errno = ENOTTY;
+    return -1;
+}
+
+} // namespace
+
+class GeneralTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void moduleVersionText_data();
+    void moduleVersionText();
+    void rowAtStart_data();
+    void rowAtStart();
+    void rowAfterPlugAndPlayChange_data();
+    void rowAfterPlugAndPlayChange();
+    void panelTypeFromProductCode_data();
+    void panelTypeFromProductCode();
+    void productCodeOfNodeThatIsNoDeviceNeverBlocks();
+    void choosingTheOnlyRowDoesNothing();
+    void switchingActiveDeviceKeepsUnappliedEditsWithDirtyBits();
+    void unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral();
+    void unplugOfActiveDeviceReloadsPagesAndDisablesSettings();
+    void attachReReadsSettingsAndEnablesSettings();
+    void attachAndDetachWithinOneTickShowAbsentWithoutReRead();
+    void notificationWithoutStateByteLeavesStateAlone();
+    void slotWithoutDeviceObjectKeepsRowNumbers();
+};
+
+void GeneralTest::initTestCase()
+{
+    qInitResources_Zentapad();
+    QVERIFY(QFile::exists(kUsbOn) && QFile::exists(kUsbOff) && QFile::exists(kUnknown));
+}
+
+void GeneralTest::cleanup()
+{
+    SetHidIoctl(nullptr);
+}
+
+void GeneralTest::moduleVersionText_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.0 shows a blank") << 0 << 0 << QStringLiteral(" ");
+    QTest::newRow("one-digit minor gets a zero") << 1 << 5 << QStringLiteral("1.05");
+    QTest::newRow("two-digit minor") << 1 << 12 << QStringLiteral("1.12");
+    QTest::newRow("three-digit minor") << 2 << 100 << QStringLiteral("2.100");
+    QTest::newRow("minor only") << 0 << 7 << QStringLiteral("0.07");
+}
+
+void GeneralTest::moduleVersionText()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(QString, text);
+    auto profile = profileOf({"/dev/ttyS0"});
+    profile.major = major;
+    profile.minor = minor;
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    QCOMPARE(generalOf(*dialog)->versionLabel->text(), text);
+}
+
+void GeneralTest::rowAtStart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("attached");
+    const QString serial = QStringLiteral("Serial Controller");
+    const QString ps2 = QStringLiteral("PS2 Controller");
+    const QString usb = QStringLiteral("USB Controller");
+    const QString unknown = QStringLiteral("VorlenzTouch Controller");
+    QTest::newRow("serial present") << "/dev/ttyS0" << 0 << kSerialOn << serial << true;
+    QTest::newRow("serial absent") << "/dev/ttyS1" << 1 << kSerialOff << serial << false;
+    QTest::newRow("psaux") << "/dev/psaux" << 0 << kPs2On << ps2 << true;
+    QTest::newRow("serio_raw absent") << "/dev/serio_raw0" << 1 << kPs2Off << ps2 << false;
+    QTest::newRow("event node") << "/dev/input/event3" << 0 << kUsbOn << usb << true;
+    QTest::newRow("usb hiddev") << "/dev/usb/hiddev0" << 0 << kUsbOn << usb << true;
+    QTest::newRow("input hiddev") << "/dev/input/hiddev0" << 0 << kUsbOn << usb << true;
+    QTest::newRow("empty path") << "" << 0 << kUsbOff << usb << false;
+    QTest::newRow("unknown path present") << "/dev/tty0" << 0 << kUnknown << unknown << false;
+    QTest::newRow("prefix is case-sensitive") << "/dev/TTYS0" << 0 << kUnknown << unknown << false;
+}
+
+void GeneralTest::rowAtStart()
+{
+    QFETCH(QString, path);
+    QFETCH(int, state);
+    QFETCH(QString, icon);
+    QFETCH(QString, text);
+    QFETCH(bool, attached);
+    auto profile = profileOf({path.toStdString()});
+    profile.devices[0].state = state;
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CZPObject* device = dialog->devices[0];
+    QListWidgetItem* row = generalOf(*dialog)->deviceList->item(0);
+
+    QCOMPARE(device->listItem, row);
+    QVERIFY(device->pnpHook != nullptr);
+    QCOMPARE(device->pnpState.load(), attached ? PNP_ONLINE : uint8_t{0});
+    QVERIFY(sameIcon(row->icon(), icon));
+    QCOMPARE(row->text(), text);
+    QCOMPARE(row->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    QCOMPARE(dialog->applyButton->isEnabled(), attached);
+    QVERIFY(settingsTabsEnabled(*dialog, attached));
+    QVERIFY(dialog->tabWidget->isTabEnabled(0));
+    QVERIFY(dialog->tabWidget->isTabEnabled(dialog->tabWidget->count() - 1));
+}
+
+void GeneralTest::rowAfterPlugAndPlayChange_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("tablePath"); // the slot's path at the tick; null = unchanged
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pending");
+    const QString serial = QStringLiteral("Serial Controller");
+    const QByteArray same;
+    const QString tty = QStringLiteral("/dev/ttyS0");
+    QTest::newRow("serial unplugged")
+        << tty << same << false << kSerialOff << serial << tty << false;
+    QTest::newRow("serial replugged") << tty << same << true << kSerialOn << serial << tty << false;
+    QTest::newRow("input hiddev turns unknown")
+        << "/dev/input/hiddev0" << same << true << kUnknown
+        << QStringLiteral("VorlenzTouch Controller") << "/dev/input/hiddev0" << false;
+    QTest::newRow("path moved to an event node")
+        << tty << QByteArray("/dev/input/event5") << true << kUsbOn
+        << QStringLiteral("USB Controller") << "/dev/input/event5" << false;
+    QTest::newRow("unreadable slot keeps the change pending")
+        << tty << QByteArray(1, '\0') << false << kSerialOn << serial << tty << true;
+    QTest::newRow("long path cut to 35")
+        << tty << ("/dev/ttyS" + QByteArray(41, 'x')) << true << kSerialOn << serial
+        << QString::fromLatin1("/dev/ttyS" + QByteArray(26, 'x')) << false;
+}
+
+void GeneralTest::rowAfterPlugAndPlayChange()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, tablePath);
+    QFETCH(bool, plugged);
+    QFETCH(QString, icon);
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(bool, pending);
+    zpsim::Simulator sim(freshTable(profileOf({path.toStdString()})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CZPObject* device = dialog->devices[0];
+
+    const std::string originalPath = path.toStdString();
+    const zpsim::Bytes original(originalPath.begin(), originalPath.end());
+    if (!tablePath.isNull()) {
+        zpsim::Bytes bytes(tablePath.begin(), tablePath.end());
+        if (bytes.size() < 64)
+            bytes.push_back(0);
+        sim.writeTable(kTableNameOffset, bytes);
+    }
+    sim.sendNotification(0, plugged);
+    const uint8_t stored = plugged ? (PNP_CHANGED | PNP_ONLINE) : PNP_CHANGED;
+    QVERIFY(waitForState(*device, stored));
+    page->changeIcon();
+
+    QCOMPARE(device->pnpState.load(),
+             pending ? stored : static_cast<uint8_t>(stored & ~PNP_CHANGED));
+    QVERIFY(sameIcon(device->listItem->icon(), icon));
+    QCOMPARE(device->listItem->text(), text);
+    QCOMPARE(QString::fromLatin1(device->name), name);
+    QCOMPARE(page->deviceLabel->text(), name);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("VorlenzTouch - ") + name);
+
+    if (pending) {
+        zpsim::Bytes bytes = original;
+        bytes.push_back(0);
+        sim.writeTable(kTableNameOffset, bytes);
+        page->changeIcon();
+        QCOMPARE(device->pnpState.load(), uint8_t{0});
+        QVERIFY(sameIcon(device->listItem->icon(), kSerialOff));
+    }
+}
+
+void GeneralTest::panelTypeFromProductCode_data()
+{
+    QTest::addColumn<QByteArray>("node"); // file content; null = no file at all
+    QTest::addColumn<bool>("seam");
+    QTest::addColumn<QString>("type");
+    const QString single = QStringLiteral("Single Touch Device");
+    const QString pcap = QStringLiteral("PCAP Touch Device");
+    const QString unknown = QStringLiteral("UNKNOWN");
+    QTest::newRow("0x0001") << QByteArray("dev 0001") << true << single;
+    QTest::newRow("0x7701") << QByteArray("dev 7701") << true << pcap;
+    QTest::newRow("0x2205") << QByteArray("dev 2205") << true << pcap;
+    QTest::newRow("0xA123") << QByteArray("dev A123") << true << pcap;
+    QTest::newRow("0xC000") << QByteArray("dev C000") << true << pcap;
+    QTest::newRow("0xD000") << QByteArray("dev D000") << true << unknown;
+    QTest::newRow("0x7A00") << QByteArray("dev 7A00") << true << unknown;
+    QTest::newRow("0x0000") << QByteArray("dev 0000") << true << unknown;
+    QTest::newRow("0x0002") << QByteArray("dev 0002") << true << unknown;
+    QTest::newRow("hidraw answers when hiddev fails") << QByteArray("raw 4801") << true << pcap;
+    QTest::newRow("neither query answers") << QByteArray("none") << true << unknown;
+    QTest::newRow("regular file, real ioctl") << QByteArray("dev 0001") << false << unknown;
+    QTest::newRow("missing node") << QByteArray() << false << unknown;
+}
+
+void GeneralTest::panelTypeFromProductCode()
+{
+    QFETCH(QByteArray, node);
+    QFETCH(bool, seam);
+    QFETCH(QString, type);
+    char path[] = "/tmp/zpgen-XXXXXX";
+    const int fd = mkstemp(path);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, node.constData(), static_cast<size_t>(node.size())), node.size());
+    close(fd);
+    if (node.isNull())
+        unlink(path);
+    if (seam)
+        SetHidIoctl(&fileBackedHidIoctl);
+
+    zpsim::Simulator sim(freshTable(profileOf({path})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    unlink(path);
+
+    CGeneralTab* page = generalOf(*dialog);
+    QCOMPARE(page->typeLabel->text(), type);
+    QCOMPARE(QString::fromLatin1(dialog->devices[0]->typeText), type);
+}
+
+void GeneralTest::productCodeOfNodeThatIsNoDeviceNeverBlocks()
+{
+    // A FIFO without a writer blocks a plain read-only open for ever.
+    char dir[] = "/tmp/zpfifo-XXXXXX";
+    QVERIFY(mkdtemp(dir));
+    const std::string fifo = std::string(dir) + "/node";
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    std::string path = fifo;
+    QCOMPARE(GetProductID(path.data()), PRODUCT_UNKNOWN);
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+void GeneralTest::choosingTheOnlyRowDoesNothing()
+{
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    edge->topRange->setValue(60);
+    dialog->setWindowTitle(QStringLiteral("untouched"));
+
+    QListWidgetItem* row = page->deviceList->item(0);
+    page->changeActive(row, row);
+
+    QCOMPARE(dialog->devices[0]->dirtyFlags, 0);
+    QCOMPARE(dialog->devices[0]->edgeInfo.top, int64_t{100});
+    QCOMPARE(edge->topRange->value(), 60);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("untouched"));
+}
+
+void GeneralTest::switchingActiveDeviceKeepsUnappliedEditsWithDirtyBits()
+{
+    auto profile = profileOf({"/dev/ttyS0", "/dev/psaux"});
+    profile.devices[1].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    CZPObject* first = dialog->devices[0];
+    CZPObject* second = dialog->devices[1];
+    QCOMPARE(first->dirtyFlags, 0); // making row 0 current at start switched nothing
+    edge->topRange->setValue(60);
+
+    page->deviceList->setCurrentRow(1);
+
+    QCOMPARE(dialog->activeDevice, second);
+    QCOMPARE(first->edgeInfo.top, int64_t{60});
+    QVERIFY(first->dirtyFlags & DIRTY_EDGE);
+    QCOMPARE(second->dirtyFlags, 0);
+    QCOMPARE(edge->workingInfo, static_cast<void*>(second));
+    QCOMPARE(edge->topRange->value(), 120);
+    QCOMPARE(page->deviceLabel->text(), QStringLiteral("/dev/psaux"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("VorlenzTouch - /dev/psaux"));
+
+    page->deviceList->setCurrentRow(0);
+    QCOMPARE(edge->topRange->value(), 60);
+    QVERIFY(first->dirtyFlags & DIRTY_EDGE);
+}
+
+void GeneralTest::unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral()
+{
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0", "/dev/psaux"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    edge->topRange->setValue(60);
+    dialog->tabWidget->setCurrentWidget(edge);
+    sim.clearFrames(0);
+    sim.clearFrames(1);
+
+    sim.sendNotification(1, false);
+    QVERIFY(waitForState(*dialog->devices[1], PNP_CHANGED));
+    page->changeIcon();
+
+    QVERIFY(sameIcon(dialog->devices[1]->listItem->icon(), kPs2Off));
+    QVERIFY(sameIcon(dialog->devices[0]->listItem->icon(), kSerialOn));
+    QCOMPARE(dialog->tabWidget->currentIndex(), 0);
+    QCOMPARE(dialog->activeDevice, dialog->devices[0]);
+    QCOMPARE(edge->topRange->value(), 60);
+    QCOMPARE(page->deviceLabel->text(), QStringLiteral("/dev/ttyS0"));
+    QVERIFY(dialog->applyButton->isEnabled());
+    QVERIFY(settingsTabsEnabled(*dialog, true));
+    QVERIFY(sim.frames(0).empty());
+    QVERIFY(sim.frames(1).empty());
+}
+
+void GeneralTest::unplugOfActiveDeviceReloadsPagesAndDisablesSettings()
+{
+    auto profile = profileOf({"/dev/ttyS0"});
+    profile.devices[0].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    edge->topRange->setValue(60);
+    dialog->tabWidget->setCurrentWidget(edge);
+    sim.clearFrames(0);
+
+    sim.sendNotification(0, false);
+    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED));
+    page->changeIcon();
+
+    CZPObject* device = dialog->devices[0];
+    QCOMPARE(edge->topRange->value(), 120);
+    QCOMPARE(device->edgeInfo.top, int64_t{120});
+    QCOMPARE(device->dirtyFlags, 0);
+    QVERIFY(!dialog->applyButton->isEnabled());
+    QVERIFY(settingsTabsEnabled(*dialog, false));
+    QCOMPARE(dialog->tabWidget->currentIndex(), 0);
+    QVERIFY(sameIcon(device->listItem->icon(), kSerialOff));
+    QVERIFY(sim.frames(0).empty());
+}
+
+void GeneralTest::attachReReadsSettingsAndEnablesSettings()
+{
+    auto profile = profileOf({"/dev/ttyS0"});
+    profile.devices[0].state = DEVICE_STATE_ABSENT;
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    QVERIFY(!dialog->applyButton->isEnabled());
+    sim.setRecord(0, zpsim::kEdge, zpsim::edgeRecord(130, 130, 130, 130, 1));
+    sim.clearFrames(0);
+
+    sim.sendNotification(0, true);
+    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED | PNP_ONLINE));
+    page->changeIcon();
+
+    QCOMPARE(framesOf(sim, 0),
+             hexList({kReReadFrames[0], kReReadFrames[1], kReReadFrames[2], kReReadFrames[3],
+                      kReReadFrames[4], kReReadFrames[5], kReReadFrames[6]}));
+    QCOMPARE(dialog->devices[0]->pnpState.load(), PNP_ONLINE);
+    QCOMPARE(edge->topRange->value(), 130);
+    QVERIFY(dialog->applyButton->isEnabled());
+    QVERIFY(settingsTabsEnabled(*dialog, true));
+    QVERIFY(sameIcon(dialog->devices[0]->listItem->icon(), kSerialOn));
+}
+
+void GeneralTest::attachAndDetachWithinOneTickShowAbsentWithoutReRead()
+{
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    sim.clearFrames(0);
+
+    sim.sendNotification(0, true);
+    sim.sendNotification(0, false);
+    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED));
+    generalOf(*dialog)->changeIcon();
+
+    QVERIFY(sim.frames(0).empty());
+    QCOMPARE(dialog->devices[0]->pnpState.load(), uint8_t{0});
+    QVERIFY(sameIcon(dialog->devices[0]->listItem->icon(), kSerialOff));
+    QVERIFY(!dialog->applyButton->isEnabled());
+}
+
+void GeneralTest::notificationWithoutStateByteLeavesStateAlone()
+{
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CZPObject* device = dialog->devices[0];
+    // A removal first leaves a 0 at byte 2 of the parser's buffer.
+    sim.sendNotification(0, false);
+    QVERIFY(waitForState(*device, PNP_CHANGED));
+    device->pnpState.store(PNP_ONLINE);
+
+    sim.sendRaw(0, zpsim::hex("0A 02 00 3F"));
+    // The reply comes after the short frame on the same ring.
+    QCOMPARE(device->getEdgeInfo(), 1);
+
+    QCOMPARE(device->pnpState.load(), PNP_ONLINE);
+}
+
+void GeneralTest::slotWithoutDeviceObjectKeepsRowNumbers()
+{
+    // A 36-character path makes slot 1 unusable.
+    zpsim::Simulator sim(
+        freshTable(profileOf({"/dev/ttyS0", "/dev/ttyS" + std::string(27, 'y'), "/dev/psaux"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->deviceCount, 3);
+    QVERIFY(dialog->devices[1] == nullptr);
+    CGeneralTab* page = generalOf(*dialog);
+    QCOMPARE(page->deviceList->count(), 3);
+    QVERIFY(page->deviceList->item(1)->isHidden());
+    QCOMPARE(page->deviceList->item(1)->flags(), Qt::NoItemFlags);
+    QCOMPARE(dialog->devices[2]->listItem, page->deviceList->item(2));
+
+    page->deviceList->setCurrentRow(2);
+    QCOMPARE(dialog->activeDevice, dialog->devices[2]);
+
+    sim.sendNotification(2, false);
+    QVERIFY(waitForState(*dialog->devices[2], PNP_CHANGED));
+    page->changeIcon();
+    QVERIFY(sameIcon(page->deviceList->item(2)->icon(), kPs2Off));
+    QVERIFY(!dialog->applyButton->isEnabled());
+}
+
+QTEST_MAIN(GeneralTest)
+#include "general_test.moc"

@@ -1,0 +1,366 @@
+// labels: ipc
+// The main dialog against the module simulator: enumeration of the device
+// table, the no-controller dialog, and Apply with its messages.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "basic.h"
+#include "clock.h"
+#include "device.h"
+#include "edge.h"
+#include "main.h"
+#include "setting.h"
+#include "simulator.h"
+#include "split.h"
+
+namespace {
+
+constexpr int kDevices = 3;
+constexpr size_t kToModule = 12;
+constexpr size_t kEntry = 72;
+
+std::string pathOf(int slot)
+{
+    return "/dev/ttyS" + std::to_string(slot);
+}
+
+zpsim::Profile threeSerialDevices()
+{
+    zpsim::Profile profile;
+    for (int i = 0; i < kDevices; ++i) {
+        zpsim::DeviceProfile device;
+        device.path = pathOf(i);
+        device.txKey = 0x7A10 + i;
+        device.rxKey = 0x7A20 + i;
+        profile.devices.push_back(device);
+    }
+    return profile;
+}
+
+zpsim::Bytes nameField(const std::string& path)
+{
+    zpsim::Bytes field(64, 0);
+    std::memcpy(field.data(), path.data(), std::min<size_t>(path.size(), 63));
+    return field;
+}
+
+zpsim::Bytes int32Bytes(int32_t value)
+{
+    zpsim::Bytes out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+}
+
+// Records every message box shown while it is armed and closes it with Ok;
+// boxes shown inside the dialog's constructor are caught as well.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { closeActiveBox(); });
+        timer_.start();
+    }
+
+    QStringList titles;
+    QStringList texts;
+
+private:
+    void closeActiveBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        titles << box->windowTitle();
+        texts << box->text();
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QTimer timer_;
+};
+
+// The dialog takes over the single-instance segment and removes it when it is
+// destroyed, so every dialog gets a fresh private one.
+struct InstanceSegment
+{
+    InstanceSegment()
+    {
+        id = shmget(IPC_PRIVATE, INSTANCE_SIZE, IPC_CREAT | 0600);
+        addr = id == -1 ? nullptr : shmat(id, nullptr, 0);
+    }
+    int id;
+    void* addr;
+};
+
+} // namespace
+
+class MainDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void withoutActiveDeviceOnlyAboutIsOffered_data();
+    void withoutActiveDeviceOnlyAboutIsOffered();
+    void pathOf35CharactersIsShownWholeInTitle();
+    void tabsFollowInOrderWithSettingPageFirst();
+    void applyWithoutChangesShowsNothing();
+    void detachedDeviceKeepsChangesUntilAttached();
+    void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync_data();
+    void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync();
+
+private:
+    QStringList framesHex(int dev) const;
+    void restoreTable();
+
+    zpsim::Simulator* sim = nullptr;
+};
+
+// The device table is attached once per process and never again, so one
+// simulator serves every case and each case edits its table.
+void MainDialogTest::initTestCase()
+{
+    zentapad::SetTimeScale(0.05);
+    sim = new zpsim::Simulator(threeSerialDevices());
+    QVERIFY(sim->ok());
+}
+
+void MainDialogTest::cleanupTestCase()
+{
+    delete sim;
+}
+
+void MainDialogTest::init()
+{
+    restoreTable();
+    for (int dev = 0; dev < kDevices; ++dev) {
+        sim->clearFaults(dev);
+        sim->clearFrames(dev);
+        for (uint8_t code : {zpsim::kLinz, zpsim::kEdge, zpsim::kClick, zpsim::kHold,
+                             zpsim::kRect, zpsim::kMouse, zpsim::kBeep})
+            sim->setRecord(dev, code, zpsim::defaultRecord(code));
+    }
+}
+
+void MainDialogTest::restoreTable()
+{
+    sim->setCount(kDevices);
+    for (int slot = 0; slot < kDevices; ++slot) {
+        sim->writeTable(kToModule + kEntry * slot, int32Bytes(0x7A10 + slot));
+        sim->writeTable(kToModule + kEntry * slot + 8, nameField(pathOf(slot)));
+    }
+}
+
+QStringList MainDialogTest::framesHex(int dev) const
+{
+    QStringList out;
+    for (const zpsim::ReceivedFrame& frame : sim->frames(dev))
+        out << QString::fromStdString(zpsim::toHex(frame.bytes));
+    return out;
+}
+
+void MainDialogTest::withoutActiveDeviceOnlyAboutIsOffered_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("slot0Key");
+    QTest::addColumn<QString>("slot0Path");
+    QTest::addColumn<int>("devicesMade");
+
+    QTest::newRow("empty table") << 0 << 0x7A10 << QStringLiteral("/dev/ttyS0") << 0;
+    QTest::newRow("slot 0 without ring key")
+        << 3 << 0 << QStringLiteral("/dev/ttyS0") << 2;
+    QTest::newRow("slot 0 path of 36 characters")
+        << 3 << 0x7A10 << QStringLiteral("/dev/") + QString(31, QLatin1Char('x')) << 2;
+}
+
+void MainDialogTest::withoutActiveDeviceOnlyAboutIsOffered()
+{
+    QFETCH(int, count);
+    QFETCH(int, slot0Key);
+    QFETCH(QString, slot0Path);
+    QFETCH(int, devicesMade);
+    sim->setCount(count);
+    sim->writeTable(kToModule, int32Bytes(slot0Key));
+    sim->writeTable(kToModule + 8, nameField(slot0Path.toStdString()));
+
+    MessageCatcher catcher;
+    InstanceSegment segment;
+    {
+        CZentapad dialog(segment.id, segment.addr, nullptr);
+        QCOMPARE(catcher.titles, QStringList{QStringLiteral("Message")});
+        QCOMPARE(catcher.texts, QStringList{QStringLiteral("\nNo Touch Controller found.")});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("VorlenzTouch"));
+        QCOMPARE(dialog.tabWidget->count(), 1);
+        QCOMPARE(dialog.tabWidget->tabText(0), QStringLiteral("About"));
+        QVERIFY(!dialog.applyButton->isEnabled());
+        QCOMPARE(dialog.pageCount, 0);
+        QVERIFY(dialog.activeDevice == nullptr);
+        int made = 0;
+        for (CZPObject* device : dialog.devices)
+            made += device != nullptr;
+        QCOMPARE(made, devicesMade);
+    }
+    // The devices that were made are stopped when the dialog goes: the
+    // report-format reset is the last thing each one sends.
+    for (int dev = 3 - devicesMade; dev < 3; ++dev) {
+        const QStringList frames = framesHex(dev);
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.last(), QStringLiteral("0A 0A 00 3D 00 00 00 00 00 00 00 00"));
+    }
+    QVERIFY(shmctl(segment.id, IPC_STAT, nullptr) == -1);
+}
+
+void MainDialogTest::pathOf35CharactersIsShownWholeInTitle()
+{
+    const std::string path = "/dev/" + std::string(30, 'y');
+    sim->writeTable(kToModule + 8, nameField(path));
+    MessageCatcher catcher;
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    QVERIFY(catcher.titles.isEmpty());
+    QCOMPARE(dialog.windowTitle(),
+             QStringLiteral("VorlenzTouch - ") + QString::fromStdString(path));
+    QCOMPARE(dialog.titleText, dialog.windowTitle());
+}
+
+void MainDialogTest::tabsFollowInOrderWithSettingPageFirst()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    QStringList tabs;
+    for (int i = 0; i < dialog.tabWidget->count(); ++i)
+        tabs << dialog.tabWidget->tabText(i);
+    QCOMPARE(tabs, (QStringList{QStringLiteral("General"), QStringLiteral("Setting"),
+                                QStringLiteral("Display"), QStringLiteral("Edge"),
+                                QStringLiteral("Misc"), QStringLiteral("About")}));
+    QCOMPARE(dialog.pageCount, 4);
+    QVERIFY(qobject_cast<CSettingTab*>(dialog.pages[0]));
+    QVERIFY(qobject_cast<CSplitTab*>(dialog.pages[1]));
+    QVERIFY(qobject_cast<CEdgeTab*>(dialog.pages[2]));
+    QVERIFY(qobject_cast<CBasicTab*>(dialog.pages[3]));
+    for (int k = 0; k < dialog.pageCount; ++k)
+        QCOMPARE(dialog.tabWidget->widget(k + 1), dialog.pages[k]);
+    QCOMPARE(dialog.activeDevice, dialog.devices[0]);
+}
+
+void MainDialogTest::applyWithoutChangesShowsNothing()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    for (int dev = 0; dev < kDevices; ++dev)
+        sim->clearFrames(dev);
+    MessageCatcher catcher;
+    dialog.apply();
+    QVERIFY(catcher.titles.isEmpty());
+    QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
+    for (int dev = 0; dev < kDevices; ++dev)
+        QCOMPARE(framesHex(dev), QStringList());
+}
+
+void MainDialogTest::detachedDeviceKeepsChangesUntilAttached()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    CZPObject* device = dialog.devices[1];
+    device->edgeInfo.left = 120;
+    device->dirtyFlags |= DIRTY_EDGE;
+    device->pnpState = 0;
+    sim->clearFrames(1);
+
+    MessageCatcher catcher;
+    dialog.apply();
+    QVERIFY(catcher.titles.isEmpty());
+    QCOMPARE(device->dirtyFlags, DIRTY_EDGE);
+    QCOMPARE(framesHex(1), QStringList());
+
+    device->pnpState = PNP_ONLINE;
+    dialog.apply();
+    QCOMPARE(catcher.titles, QStringList{QStringLiteral("Message")});
+    QCOMPARE(catcher.texts, QStringList{QStringLiteral("\nNew setting(s) applied successfully.")});
+    QCOMPARE(device->dirtyFlags, 0);
+    QCOMPARE(framesHex(1), (QStringList{
+                               QStringLiteral("0A 2A 00 35 78 00 00 00 00 00 00 00 64 00 00 00 "
+                                              "00 00 00 00 64 00 00 00 00 00 00 00 64 00 00 00 "
+                                              "00 00 00 00 00 00 00 00 00 00 00 00"),
+                               QStringLiteral("0A 02 00 43"),
+                           }));
+}
+
+void MainDialogTest::failedEdgeWriteKeepsOnlyItsBitAndSkipsSync_data()
+{
+    QTest::addColumn<bool>("viaOk");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Apply") << false << int(QDialog::Rejected);
+    QTest::newRow("OK closes all the same") << true << int(QDialog::Accepted);
+}
+
+// Slots 1 and 2 change (the active device 0 does not); slot 1's edge write
+// gets no answer.
+void MainDialogTest::failedEdgeWriteKeepsOnlyItsBitAndSkipsSync()
+{
+    QFETCH(bool, viaOk);
+    QFETCH(int, result);
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    CZPObject* first = dialog.devices[1];
+    CZPObject* second = dialog.devices[2];
+    first->beepInfo.duration = 300;
+    first->edgeInfo.enable = 1;
+    first->dirtyFlags |= DIRTY_BEEP | DIRTY_EDGE;
+    second->beepInfo.frequency = 2000;
+    second->dirtyFlags |= DIRTY_BEEP;
+    zpsim::Fault silentEdge;
+    silentEdge.kind = zpsim::Fault::Silent;
+    silentEdge.requestClass = 0x00;
+    silentEdge.requestCode = 0x35;
+    sim->addFault(1, silentEdge);
+    for (int dev = 0; dev < kDevices; ++dev)
+        sim->clearFrames(dev);
+    const int syncsBefore = sim->syncCount(2);
+
+    MessageCatcher catcher;
+    if (viaOk)
+        dialog.okay();
+    else
+        dialog.apply();
+
+    QCOMPARE(catcher.titles, QStringList{QStringLiteral("Warning!")});
+    QCOMPARE(catcher.texts,
+             QStringList{QStringLiteral(
+                 "\nFailed to communicate with X module.\nPlease contact your supplier.")});
+    QCOMPARE(dialog.result(), result);
+    QCOMPARE(first->dirtyFlags, DIRTY_EDGE);
+    QCOMPARE(second->dirtyFlags, 0);
+
+    const QString beep300 = QStringLiteral("0A 22 00 47 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                                           "00 00 2C 01 00 00 00 00 00 00 E8 03 00 00 00 00 00 00");
+    const QString edgeOn = QStringLiteral("0A 2A 00 35 64 00 00 00 00 00 00 00 64 00 00 00 00 00 "
+                                          "00 00 64 00 00 00 00 00 00 00 64 00 00 00 00 00 00 00 "
+                                          "01 00 00 00 00 00 00 00");
+    QCOMPARE(framesHex(1), (QStringList{beep300, edgeOn, edgeOn, edgeOn}));
+    QCOMPARE(framesHex(2),
+             (QStringList{QStringLiteral("0A 22 00 47 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                                         "00 00 C8 00 00 00 00 00 00 00 D0 07 00 00 00 00 00 00"),
+                          QStringLiteral("0A 02 00 43")}));
+    QCOMPARE(sim->syncCount(2), syncsBefore + 1);
+    QCOMPARE(framesHex(0), QStringList());
+}
+
+QTEST_MAIN(MainDialogTest)
+#include "main_test.moc"

@@ -1,0 +1,81 @@
+"""The Display page through the real program: a typed customised rectangle
+reaches the module as one record write, with the module's own high mode
+bits and reserved bytes kept, and one sync request."""
+
+import time
+
+import zentapad_e2e as e2e
+
+# Customised area (code 9) with bit 63 of the mode set, reserved bytes
+# 11..88 and the whole screen as rectangle (left 0, right 2047, top 0,
+# bottom 2047).
+SCENARIO = """
+[module]
+major = 1
+minor = 5
+
+[device]
+path = /dev/ttyS0
+rect = 09 00 00 00 00 00 00 80 11 22 33 44 55 66 77 88 00 00 00 00 FF 07 00 00 00 00 00 00 FF 07 00 00
+"""
+
+START_UP_READS = 7
+
+# Centres of the four edits, from the dialog's top-left corner (default
+# style and font under Xvfb, as the harness's button offsets).
+EDITS = {"Left": (130, 351), "Top": (305, 351), "Right": (130, 379), "Bottom": (305, 379)}
+
+# left 200, right 1800, top 100, bottom 900
+WRITTEN = "0900000000000080" "1122334455667788" "C8000000" "08070000" "64000000" "84030000"
+
+
+def compact(text):
+    return "".join(str(text).split()).upper()
+
+
+def close_result_box(app):
+    # The box takes a moment after mapping before it accepts keys.
+    app.message_box("Message")
+    time.sleep(0.5)
+    app.close_message_box("Message")
+
+
+def frames(sim):
+    return [compact(f["hex"]) for f in sim.dump()["devices"][0]["frames"]]
+
+
+def type_into(win, edit, digits):
+    win.click(*EDITS[edit])
+    win.key("ctrl+a")
+    win.type(digits)
+
+
+def test_typed_rectangle_is_written_once_and_synced():
+    with e2e.Session() as s:
+        sim = s.start_sim(text=SCENARIO)
+        app = s.start_app()
+        app.main_window()
+        e2e.wait_until(lambda: len(frames(sim)) >= START_UP_READS, what="the start-up reads")
+        # The first window found may be replaced while the dialog comes up.
+        win = app.main_window()
+
+        win.select_tab(e2e.TAB_DISPLAY)
+        type_into(win, "Top", "0100")
+        type_into(win, "Bottom", "0900")
+        type_into(win, "Left", "0200")
+        type_into(win, "Right", "1800")
+        win.click_button("Apply")
+        close_result_box(app)
+
+        device = sim.dump()["devices"][0]
+        assert compact(device["records"]["rect"]) == WRITTEN, device["records"]["rect"]
+        assert frames(sim)[START_UP_READS:] == ["0A220040" + WRITTEN, "0A020043"], \
+            frames(sim)[START_UP_READS:]
+        assert device["sync"] == 1, device["sync"]
+
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+if __name__ == "__main__":
+    e2e.main([test_typed_rectangle_is_written_once_and_synced])

@@ -1,0 +1,100 @@
+"""Plug and play under the running program: the simulator unplugs and replugs
+controllers, and the General page's poll re-reads a controller that came back."""
+
+import time
+
+import zentapad_e2e as e2e
+
+SCENARIO = """
+[module]
+major = 1
+minor = 5
+
+[device]
+path = /dev/ttyS0
+
+[device]
+path = /dev/psaux
+"""
+
+# The seven reads of a controller that came back, in the order they go out.
+RE_READ = ["0A020048", "0A020045", "0A02003B", "0A020038", "0A020034", "0A02003F", "0A020036"]
+
+TITLE = "VorlenzTouch - /dev/ttyS0"
+
+# The poll runs every 3 s; give it two intervals and some slack under load.
+POLL_WAIT = 10.0
+
+
+def frame_hex(frame):
+    if isinstance(frame, dict):
+        frame = frame.get("hex", frame.get("bytes", ""))
+    return "".join(str(frame).split()).upper()
+
+
+def frames(sim, dev):
+    return [frame_hex(f) for f in sim.dump()["devices"][dev]["frames"]]
+
+
+def wait_for_frames(sim, dev, count, what):
+    return e2e.wait_until(lambda: len(frames(sim, dev)) >= count and frames(sim, dev),
+                          POLL_WAIT, 0.1, what)
+
+
+def dialog_titled(app, title):
+    """The dialog's window once it carries `title` (not the splash screen)."""
+    def found():
+        for wid in e2e.find_windows(".*", app.pid):
+            win = e2e.Window(wid)
+            if e2e.xdotool("getwindowname", wid, check=False).rstrip("\n") == title:
+                return win
+        return None
+    return e2e.wait_until(found, e2e.DEFAULT_TIMEOUT, 0.1, "a window titled %r" % title)
+
+
+def start(session):
+    sim = session.start_sim(text=SCENARIO)
+    app = session.start_app()
+    win = dialog_titled(app, TITLE)
+    # Both controllers are read in full at start-up.
+    wait_for_frames(sim, 0, len(RE_READ), "the start-up reads of controller 0")
+    wait_for_frames(sim, 1, len(RE_READ), "the start-up reads of controller 1")
+    return sim, app, win
+
+
+def replug_and_expect_re_read(sim, dev):
+    before = len(frames(sim, dev))
+    sim.command("unplug %d" % dev)
+    # An unplug alone sends nothing, even after a poll has shown it.
+    time.sleep(3.5)
+    assert len(frames(sim, dev)) == before, "an unplug sent frames: %r" % frames(sim, dev)[before:]
+    sim.command("plug %d" % dev)
+    got = wait_for_frames(sim, dev, before + len(RE_READ), "the re-read of controller %d" % dev)
+    assert got[before:before + len(RE_READ)] == RE_READ, got[before:]
+
+
+def test_replugged_active_controller_is_re_read():
+    with e2e.Session() as s:
+        sim, app, win = start(s)
+        replug_and_expect_re_read(sim, 0)
+        assert win.name() == TITLE, win.name()
+        # The other controller was left alone.
+        assert len(frames(sim, 1)) == len(RE_READ), frames(sim, 1)
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+def test_replugged_inactive_controller_is_re_read():
+    with e2e.Session() as s:
+        sim, app, win = start(s)
+        replug_and_expect_re_read(sim, 1)
+        assert len(frames(sim, 0)) == len(RE_READ), frames(sim, 0)
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+if __name__ == "__main__":
+    e2e.main([
+        test_replugged_active_controller_is_re_read,
+        test_replugged_inactive_controller_is_re_read,
+    ])

@@ -1,0 +1,438 @@
+"""Drive the real Zentapad program from outside, against zentapad-module-sim.
+
+The test runs inside its own IPC namespace with a private Xvfb (DISPLAY set),
+so the fixed shared-memory keys and the screen are the test's alone. The
+programs come from the environment CTest sets: ZENTAPAD_BIN,
+ZENTAPAD_EARLIER_BIN, ZENTAPAD_SIM_BIN and ZENTAPAD_SCENARIOS.
+
+Example::
+
+    import zentapad_e2e as e2e
+
+    with e2e.Session() as s:
+        sim = s.start_sim(e2e.scenario("default.scn"))   # or s.start_sim(text="...")
+        app = s.start_app()
+        win = app.main_window()              # title "VorlenzTouch - /dev/..."
+        win.select_tab(e2e.TAB_EDGE)
+        win.click_button("Apply")
+        app.key("Escape")
+        assert app.wait_exit() == 0
+        print(sim.dump()["devices"][0]["frames"])
+
+Everything a Session started is killed when the `with` block ends, whatever
+happened. e2e.skip(reason) ends the test as skipped (exit status 77).
+
+Positions: without a window manager the dialog sits where Qt put it and has
+no frame, so clicks are given relative to the dialog's top-left corner. Tabs
+are chosen with the keyboard (click the first tab, then Right), which skips
+disabled tabs as the tab bar does.
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TAB_GENERAL, TAB_SETTING, TAB_DISPLAY, TAB_EDGE, TAB_MISC, TAB_ABOUT = range(6)
+
+INSTANCE_KEY = 1234
+INSTANCE_CHECK_OFFSET = 0x2A5C1E37
+TABLE_KEY = 1324
+
+# Offsets from the dialog's bottom-right corner to the centre of each button
+# (Fusion style, default font, as under Xvfb).
+BUTTON_OFFSETS = {"OK": (224, 23), "Cancel": (138, 23), "Apply": (52, 23)}
+FIRST_TAB = (30, 23)  # centre of tab 0, from the dialog's top-left corner
+
+DEFAULT_TIMEOUT = 20.0
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def skip(reason):
+    print("SKIPPED: " + reason)
+    sys.exit(77)
+
+
+def program(var):
+    path = os.environ.get(var)
+    if not path or not os.path.exists(path):
+        skip("%s is not set or does not exist (%r)" % (var, path))
+    return path
+
+
+def scenario(name):
+    """Path of a shipped scenario file (sim/scenarios/NAME)."""
+    base = os.environ.get("ZENTAPAD_SCENARIOS", "")
+    path = os.path.join(base, name)
+    if not os.path.exists(path):
+        skip("scenario %s not found" % path)
+    return path
+
+
+def require_tools(*tools):
+    for tool in tools:
+        if shutil.which(tool) is None:
+            skip("%s is not installed" % tool)
+    if not os.environ.get("DISPLAY"):
+        skip("no DISPLAY")
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise E2EError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------
+# System V shared memory, for the single-instance record and the device table
+
+
+class _Shm:
+    def __init__(self):
+        self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.libc.shmat.restype = ctypes.c_void_p
+        self.libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        self.libc.shmdt.argtypes = [ctypes.c_void_p]
+        self.libc.shmget.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.c_int]
+        self.libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+
+    def get(self, key, size, create=False):
+        IPC_CREAT = 0o1000
+        return self.libc.shmget(key, size, (IPC_CREAT if create else 0) | 0o666)
+
+    def read(self, key, size):
+        shm_id = self.get(key, size)
+        if shm_id < 0:
+            return None
+        addr = self.libc.shmat(shm_id, None, 0)
+        if addr in (None, ctypes.c_void_p(-1).value):
+            return None
+        data = ctypes.string_at(addr, size)
+        self.libc.shmdt(addr)
+        return data
+
+    def write(self, key, data):
+        shm_id = self.get(key, len(data), create=True)
+        if shm_id < 0:
+            raise E2EError("shmget(%d) failed: errno %d" % (key, ctypes.get_errno()))
+        addr = self.libc.shmat(shm_id, None, 0)
+        if addr in (None, ctypes.c_void_p(-1).value):
+            raise E2EError("shmat(%d) failed" % key)
+        ctypes.memmove(addr, data, len(data))
+        self.libc.shmdt(addr)
+
+    def remove(self, key):
+        IPC_RMID = 0
+        shm_id = self.get(key, 0)
+        if shm_id >= 0:
+            self.libc.shmctl(shm_id, IPC_RMID, None)
+        return shm_id >= 0
+
+
+_shm = _Shm()
+
+
+def instance_record():
+    """(pid, check) of the single-instance record, or None without a segment."""
+    data = _shm.read(INSTANCE_KEY, 8)
+    if data is None:
+        return None
+    return (int.from_bytes(data[0:4], "little", signed=True),
+            int.from_bytes(data[4:8], "little", signed=True))
+
+
+def instance_check(pid):
+    value = (pid + INSTANCE_CHECK_OFFSET) & 0xFFFFFFFF
+    return value - (1 << 32) if value >= (1 << 31) else value
+
+
+def write_instance_record(pid, check=None):
+    """Leaves a record as a (possibly stale or foreign) earlier writer would."""
+    if check is None:
+        check = instance_check(pid)
+    _shm.write(INSTANCE_KEY, pid.to_bytes(4, "little", signed=True)
+               + check.to_bytes(4, "little", signed=True))
+
+
+def remove_instance_record():
+    return _shm.remove(INSTANCE_KEY)
+
+
+def device_table_exists():
+    return _shm.get(TABLE_KEY, 0) >= 0
+
+
+# ---------------------------------------------------------------------------
+# X helpers (xdotool; import from imagemagick for screenshots)
+
+
+def xdotool(*args, timeout=DEFAULT_TIMEOUT, check=True):
+    result = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True,
+                            text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise E2EError("xdotool %s failed: %s" % (" ".join(map(str, args)),
+                                                  result.stderr.strip()))
+    return result.stdout
+
+
+def find_windows(name, pid=None):
+    """Ids of the visible windows whose title matches the regex `name`."""
+    args = ["search", "--onlyvisible"]
+    if pid is not None:
+        args += ["--pid", pid]
+    args += ["--name", name]
+    out = xdotool(*args, check=False)
+    return [int(w) for w in out.split()]
+
+
+def screenshot(path):
+    """Saves the whole screen as a PNG (needs imagemagick)."""
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=DEFAULT_TIMEOUT)
+    return path
+
+
+class Window:
+    def __init__(self, wid):
+        self.id = wid
+
+    def geometry(self):
+        """(x, y, width, height) of the window on the screen."""
+        out = xdotool("getwindowgeometry", "--shell", self.id)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    def name(self):
+        return xdotool("getwindowname", self.id).rstrip("\n")
+
+    def focus(self):
+        xdotool("windowfocus", "--sync", self.id, check=False)
+
+    def click(self, x, y, button=1):
+        """Clicks at (x, y) from the window's top-left corner."""
+        xdotool("mousemove", "--window", self.id, x, y)
+        xdotool("click", button)
+
+    def key(self, *keys):
+        self.focus()
+        xdotool("key", "--delay", 50, *keys)
+
+    def type(self, text):
+        self.focus()
+        xdotool("type", "--delay", 30, text)
+
+    def click_button(self, label):
+        """Clicks "OK", "Cancel" or "Apply" of the main dialog."""
+        _, _, w, h = self.geometry()
+        dx, dy = BUTTON_OFFSETS[label]
+        self.click(w - dx, h - dy)
+
+    def select_tab(self, index):
+        """Makes tab `index` current (counting only enabled tabs after the first)."""
+        self.click(*FIRST_TAB)
+        if index:
+            self.key(*(["Right"] * index))
+
+    def exists(self):
+        return subprocess.run(["xdotool", "getwindowname", str(self.id)],
+                              capture_output=True).returncode == 0
+
+
+# ---------------------------------------------------------------------------
+# Processes
+
+
+class Sim:
+    """zentapad-module-sim with its control socket."""
+
+    def __init__(self, proc, control):
+        self.proc = proc
+        self.control = control
+
+    def command(self, line, timeout=DEFAULT_TIMEOUT):
+        """Sends one command line; returns the reply line. Raises on "error"."""
+        reply = self.raw_command(line, timeout)
+        if reply.startswith("error"):
+            raise E2EError("simulator: %s -> %s" % (line, reply))
+        return reply
+
+    def raw_command(self, line, timeout=DEFAULT_TIMEOUT):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sock:
+            sock.settimeout(timeout)
+            sock.connect(self.control)
+            sock.sendall((line + "\n").encode())
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        return data.decode().rstrip("\n")
+
+    def dump(self):
+        """The simulator's state as a dict (records, EEPROM, sync counts, frames)."""
+        reply = self.command("dump")
+        start = reply.find("{")
+        if start < 0:
+            raise E2EError("dump gave no JSON: %r" % reply)
+        return json.loads(reply[start:])
+
+
+class App:
+    """One running Zentapad process."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.pid = proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """The exit status; raises when the program is still running after `timeout`."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EError("Zentapad did not exit within %.1f s" % timeout)
+
+    def window(self, name, timeout=DEFAULT_TIMEOUT):
+        """Waits for a visible window of this process whose title matches `name`."""
+        def found():
+            if not self.running():
+                raise E2EError("Zentapad exited (%s) before showing %r"
+                               % (self.proc.returncode, name))
+            ids = find_windows(name, self.pid)
+            return ids[-1] if ids else None
+        return Window(wait_until(found, timeout, 0.1, "window %r" % name))
+
+    def main_window(self, timeout=DEFAULT_TIMEOUT):
+        """The main dialog, with or without a device path in its title."""
+        return self.window("^VorlenzTouch( - .*)?$", timeout)
+
+    def message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
+        return self.window("^%s$" % title, timeout)
+
+    def close_message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
+        """Waits for the box and presses Return on it until it is gone."""
+        box = self.message_box(title, timeout)
+
+        def closed():
+            if not find_windows("^%s$" % title, self.pid):
+                return True
+            box.key("Return")  # a box that has just been mapped may not take keys yet
+            return False
+        wait_until(closed, timeout, 0.3, "message box %r to close" % title)
+
+    def key(self, *keys):
+        """Keys to the main dialog."""
+        self.main_window().key(*keys)
+
+
+class Session:
+    """Starts programs and kills every one of them when the block ends."""
+
+    def __init__(self):
+        self.procs = []
+        self.dir = tempfile.mkdtemp(prefix="zentapad-e2e-")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.procs = []
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write_scenario(self, text, name="scenario.scn"):
+        path = self.path(name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def start_sim(self, scenario_path=None, text=None, timeout=DEFAULT_TIMEOUT):
+        """Starts the simulator and waits for its "ready" line."""
+        binary = program("ZENTAPAD_SIM_BIN")
+        if text is not None:
+            scenario_path = self.write_scenario(text)
+        if scenario_path is None:
+            scenario_path = scenario("default.scn")
+        control = self.path("sim.sock")
+        proc = subprocess.Popen([binary, scenario_path, "--control", control],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        self.procs.append(proc)
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise E2EError("simulator did not print ready")
+            ready, _, _ = select.select([proc.stdout], [], [], remaining)
+            if not ready:
+                continue
+            line = proc.stdout.readline()
+            if not line:
+                raise E2EError("simulator ended before ready: %s" % proc.stderr.read())
+            if line.strip() == "ready":
+                break
+        return Sim(proc, control)
+
+    def start_app(self, binary=None, env=None):
+        """Starts Zentapad (ZENTAPAD_BIN unless `binary`) on the xcb platform."""
+        require_tools("xdotool")
+        binary = binary or program("ZENTAPAD_BIN")
+        full_env = dict(os.environ)
+        full_env["QT_QPA_PLATFORM"] = "xcb"
+        full_env.update(env or {})
+        proc = subprocess.Popen([binary], env=full_env, stdin=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return App(proc)
+
+    def start_process(self, argv):
+        """Any helper process that must not outlive the test."""
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+
+def main(tests):
+    """Runs test functions in order; prints each result; exit 1 on a failure."""
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print("PASS " + test.__name__, flush=True)
+        except AssertionError:
+            failed += 1
+            print("FAIL " + test.__name__, flush=True)
+            traceback.print_exc()
+    sys.exit(1 if failed else 0)

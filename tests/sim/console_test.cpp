@@ -1,0 +1,172 @@
+// The program's command language: scenario files and control commands, on a
+// real simulator, checked at the ring the utility reads.
+
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "raw_client.h"
+#include "scenario.h"
+#include "simulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zpsim::toHex;
+
+struct ScenarioCase
+{
+    std::string name;
+    std::string text;
+    std::string error; // "" = accepted; else the start of the message
+};
+
+class ScenarioFiles : public ::testing::TestWithParam<ScenarioCase>
+{
+};
+
+TEST_P(ScenarioFiles, AreReadOrRefusedWithTheLine)
+{
+    const ScenarioCase& row = GetParam();
+    zpsim::app::Scenario scenario;
+    std::string error;
+    const bool ok = zpsim::app::parseScenario(row.text, scenario, error);
+    EXPECT_EQ(ok, row.error.empty()) << error;
+    EXPECT_EQ(error.substr(0, row.error.size()), row.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ScenarioFiles,
+    ::testing::Values(
+        ScenarioCase{"Empty", "# nothing\n", ""},
+        ScenarioCase{"Full",
+                     "[module]\nmajor = -1\nminor = 0x10\ncount = 2\n[device]\npath = /dev/ttyS1\n"
+                     "state = absent\nrx-segment = 512\ntx-size = 9000\nscreen = 1\nxinerama = 1\n"
+                     "hold = 0100 0000 05000000\neeprom.7 = 0x1234\n"
+                     "fault = short 2 code=3B uses=1\nfault = ring from 0 0 0\n",
+                     ""},
+        ScenarioCase{"KeyOutsideSection", "path = /dev/ttyS0\n", "line 1: 'path' outside"},
+        ScenarioCase{"UnknownSection", "[modul]\n", "line 1: unknown section"},
+        ScenarioCase{"UnknownKey", "[device]\npaht = x\n", "line 2: unknown device entry"},
+        ScenarioCase{"RecordOfWrongSize", "[device]\nhold = 0100\n", "line 2: hold needs 8 bytes"},
+        ScenarioCase{"RecordNotHex", "[device]\nmouse = zz00000000000000\n", "line 2: mouse"},
+        ScenarioCase{"EepromAddressPastTheEnd", "[device]\neeprom.64 = 1\n", "line 2: usage"},
+        ScenarioCase{"BadFault", "[device]\nfault = delay soon\n", "line 2: delay needs"},
+        ScenarioCase{"ScreenTooLarge", "[device]\nscreen = 256\n", "line 2: screen needs"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ScenarioFilesExtra, ElevenDevicesAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 11; ++i) {
+        text += "[device]\n";
+    }
+    zpsim::app::Scenario scenario;
+    std::string error;
+    EXPECT_FALSE(zpsim::app::parseScenario(text, scenario, error));
+    EXPECT_EQ(error.substr(0, 7), "line 11");
+}
+
+TEST(ScenarioFilesExtra, EepromWordsKeepTheChecksumValid)
+{
+    zpsim::app::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(zpsim::app::parseScenario("[device]\neeprom.7 = 1234\n", scenario, error));
+    zpsim::Simulator sim(scenario.profile);
+    ASSERT_TRUE(sim.ok());
+    zpsim::app::applyScenario(sim, scenario);
+    const auto words = sim.eeprom(0);
+    uint16_t sum = 0x55;
+    for (int i = 0; i < 63; ++i) {
+        sum = static_cast<uint16_t>(sum + words[i]);
+    }
+    EXPECT_EQ(words[7], 0x1234);
+    EXPECT_EQ(words[63], sum);
+}
+
+struct CommandCase
+{
+    std::string name;
+    std::vector<std::string> commands;
+    std::string answer; // of the last command, or its start
+    std::string bytes;  // what reaches the utility's ring
+};
+
+class Commands : public ::testing::TestWithParam<CommandCase>
+{
+protected:
+    zpsim::app::Scenario scenario{
+        .profile = {.devices = {zpsim::DeviceProfile{}, zpsim::DeviceProfile{}}}, .extras = {}};
+    zpsim::Simulator sim{scenario.profile};
+    zpsim::app::Console console{sim, scenario, nullptr};
+    rawclient::Slot client{0};
+};
+
+TEST_P(Commands, AnswerOneLineAndSendTheirBytes)
+{
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const CommandCase& row = GetParam();
+    std::string answer;
+    for (const std::string& c : row.commands) {
+        answer = console.execute(c);
+    }
+    EXPECT_EQ(answer.substr(0, row.answer.size()), row.answer);
+    const size_t want = zpsim::hex(row.bytes).size();
+    EXPECT_EQ(toHex(client.receive(want + 1, want == 0 ? 30ms : 200ms)), row.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Commands,
+    ::testing::Values(
+        CommandCase{"Plug", {"plug 0"}, "ok plugged 0", "0A 03 00 3F 01"},
+        CommandCase{"Unplug", {"unplug 0"}, "ok unplugged 0", "0A 03 00 3F 00"},
+        CommandCase{"OtherDeviceOnly", {"plug 1"}, "ok", ""},
+        CommandCase{"TouchOneReport", {"touch 0 2048 1024 1"}, "ok", "81 10 00 08 00"},
+        CommandCase{"TouchRepeats", {"touch 0 1 2 2"}, "ok", "81 00 01 00 02 81 00 01 00 02"},
+        CommandCase{"StrokeEndsAtItsEnd",
+                    {"stroke 0 0 0 256 128 2"},
+                    "ok",
+                    "81 00 00 00 00 81 01 00 00 40 81 02 00 01 00"},
+        CommandCase{"LiftWhereThePenWas",
+                    {"touch 0 300 5 1", "lift 0"},
+                    "ok lift 0",
+                    "81 02 2C 00 05 80 02 2C 00 05"},
+        CommandCase{"DeviceOutOfRange", {"plug 2"}, "error: no device '2'", ""},
+        CommandCase{"DeviceNotANumber", {"touch x 1 1"}, "error: no device 'x'", ""},
+        CommandCase{"CoordinateTooLarge", {"touch 0 16384 0"}, "error: X and Y", ""},
+        CommandCase{"TooManyArguments", {"lift 0 0"}, "error: usage: lift N", ""},
+        CommandCase{"UnknownCommand", {"jump 0"}, "error: unknown command", ""},
+        CommandCase{"EmptyLine", {""}, "error: empty command", ""},
+        CommandCase{"PointerWithoutDisplay", {"pointer on 0"}, "error: ", ""},
+        CommandCase{"FaultThenClear", {"fault 0 silent", "clear 0"}, "ok clear 0", ""},
+        CommandCase{"BadRecordName", {"set-record 0 tilt 00"}, "error: no record 'tilt'", ""},
+        CommandCase{"TableWritePastTheEnd", {"write-table 1490 000000"}, "error: usage", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Commands, SetRecordIsWhatTheNextGetReturns)
+{
+    ASSERT_TRUE(sim.ok());
+    EXPECT_EQ(console.execute("set-record 0 35 0100 0000 09000000"), "ok set-record 0 hold");
+    client.send(zpsim::hex("0A 02 00 3B"));
+    EXPECT_EQ(toHex(client.receive(12)), "0A 0A 00 35 01 00 00 00 09 00 00 00");
+}
+
+TEST_F(Commands, RefusedSetRecordKeepsTheRecord)
+{
+    ASSERT_TRUE(sim.ok());
+    EXPECT_EQ(console.execute("set-record 0 hold 0100 0000 0900000"),
+              "error: hold needs 8 bytes in hex");
+    EXPECT_EQ(toHex(sim.record(0, zpsim::kHold)), "01 00 00 00 03 00 00 00");
+}
+
+TEST_F(Commands, FaultFromTheChannelSilencesTheRequest)
+{
+    ASSERT_TRUE(sim.ok());
+    EXPECT_EQ(console.execute("fault 0 silent class=00 code=3B uses=1"), "ok fault 0 silent");
+    client.send(zpsim::hex("0A 02 00 3B"));
+    ASSERT_TRUE(sim.waitForFrames(0, 1, 2000ms));
+    EXPECT_EQ(toHex(client.receive(1, 30ms)), "");
+    client.send(zpsim::hex("0A 02 00 3B"));
+    EXPECT_EQ(toHex(client.receive(12)), "0A 0A 00 35 01 00 00 00 03 00 00 00");
+}
+
+} // namespace
