@@ -9,11 +9,6 @@
 //   tests/support/run-isolated.sh -- build/dev/bench/zentapad-link-bench
 // --quick does fewer iterations and a 1 s idle window (the test suite's smoke run).
 
-#include <sys/resource.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +19,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "device.h"
 #include "port.h"

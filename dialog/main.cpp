@@ -153,7 +153,12 @@ CZentapad::CZentapad(int shmId, void* shmAddr, QWidget* parent)
         buildPages();
     }
     tabWidget->addTab(new AboutTab(), tr("About"));
+    layOut(okButton, cancelButton);
+}
 
+// Buttons at the right under the tabs.
+void CZentapad::layOut(QPushButton* okButton, QPushButton* cancelButton)
+{
     connect(okButton, &QPushButton::clicked, this, &CZentapad::okay);
     connect(cancelButton, &QPushButton::clicked, this, &CZentapad::reject);
     connect(applyButton, &QPushButton::clicked, this, &CZentapad::apply);
@@ -182,7 +187,8 @@ void CZentapad::buildPages()
     addSettingsPage(new CEdgeTab(activeDevice), tr("Edge"));
     addSettingsPage(new CBasicTab(activeDevice), tr("Misc"));
 
-    titleText = QString::asprintf("%s - ", "VorlenzTouch") + QString::fromLocal8Bit(activeDevice->name);
+    titleText =
+        QString::asprintf("%s - ", "VorlenzTouch") + QString::fromLocal8Bit(activeDevice->name);
     setWindowTitle(titleText);
     emit scanPageStatus();
 }
@@ -252,9 +258,9 @@ struct RecordWriter
 
 // Bit order is the order the module receives the records in.
 constexpr RecordWriter kWriters[] = {
-    {DIRTY_BEEP, &CZPObject::setBeepInfo},  {DIRTY_MOUSE_MODE, &CZPObject::setMouseMode},
-    {DIRTY_HOLD, &CZPObject::setHoldInfo},  {DIRTY_RIGHT_CLICK, &CZPObject::setClickInfo},
-    {DIRTY_RECT, &CZPObject::setRectInfo},  {DIRTY_EDGE, &CZPObject::setEdgeInfo},
+    {DIRTY_BEEP, &CZPObject::setBeepInfo}, {DIRTY_MOUSE_MODE, &CZPObject::setMouseMode},
+    {DIRTY_HOLD, &CZPObject::setHoldInfo}, {DIRTY_RIGHT_CLICK, &CZPObject::setClickInfo},
+    {DIRTY_RECT, &CZPObject::setRectInfo}, {DIRTY_EDGE, &CZPObject::setEdgeInfo},
 };
 
 } // namespace
@@ -313,9 +319,10 @@ void CZentapad::apply()
         QMessageBox::information(this, tr("Message"), tr("\nNew setting(s) applied successfully."),
                                  QMessageBox::Ok);
     } else {
-        QMessageBox::warning(this, tr("Warning!"),
-                             tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
-                             QMessageBox::Ok);
+        QMessageBox::warning(
+            this, tr("Warning!"),
+            tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
+            QMessageBox::Ok);
     }
 }
 

@@ -84,5 +84,6 @@ public:
 private:
     void buildPages();
     void addSettingsPage(CBaseTab* page, const QString& title);
+    void layOut(QPushButton* okButton, QPushButton* cancelButton);
     BOOL writeDirtyRecords(CZPObject* device);
 };

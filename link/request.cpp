@@ -57,7 +57,11 @@ unsigned short GetHardwareCallback(void* request, unsigned long length, void* pa
         return 0;
     }
     const unsigned short result = req->callback(req->context, length, payload);
-    RaiseFlag(&req->result, result);
+    // A reply the callback refuses (a short EEPROM word) must not undo one
+    // that already completed the request.
+    if (result != 0) {
+        RaiseFlag(&req->result, result);
+    }
     return result;
 }
 

@@ -32,10 +32,11 @@ bool createSegment(int32_t key, int32_t size, Segment& out, std::string& error)
 {
     const int id = shmget(key, static_cast<size_t>(size), IPC_CREAT | IPC_EXCL | 0666);
     if (id < 0) {
-        error = errno == EEXIST ? "a segment with key " + std::to_string(key) +
-                                      " already exists (is an X input module running?)"
+        const int cause = errno;
+        error = cause == EEXIST ? "a segment with key " + std::to_string(key) + " already exists"
                                 : "cannot create segment with key " + std::to_string(key) + ": " +
-                                      std::strerror(errno);
+                                      std::strerror(cause);
+        errno = cause; // callers tell a taken key from other failures
         return false;
     }
     out = Segment{id, key, size, nullptr};

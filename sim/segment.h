@@ -16,7 +16,8 @@ struct Segment
     uint8_t* base = nullptr;
 };
 
-// Creates and attaches a new segment; fails when the key is already taken.
+// Creates and attaches a new segment; fails when the key is already taken
+// (errno EEXIST then).
 bool createSegment(int32_t key, int32_t size, Segment& out, std::string& error);
 
 // Creates a segment under the first free key from `firstKey` on.

@@ -9,8 +9,24 @@
 namespace zpsim {
 
 namespace {
+
 constexpr int32_t kStateAbsent = 0x01;
 constexpr int kMaxCoordinate = 0x3FFF; // 14 bits on the wire
+constexpr uint8_t kPenDown = 0x01;
+constexpr uint8_t kPenUp = 0x00;
+
+// One 5-byte report: status with bit 7 set, then X and Y in 7-bit halves.
+void queuePoint(Device& d, uint8_t status, int x, int y)
+{
+    x = std::clamp(x, 0, kMaxCoordinate);
+    y = std::clamp(y, 0, kMaxCoordinate);
+    d.penX = x;
+    d.penY = y;
+    detail::queueToUtility(d, {static_cast<uint8_t>(status | 0x80), static_cast<uint8_t>(x >> 7),
+                               static_cast<uint8_t>(x & 0x7F), static_cast<uint8_t>(y >> 7),
+                               static_cast<uint8_t>(y & 0x7F)});
+}
+
 } // namespace
 
 Simulator::Simulator(Profile profile) : state_(std::make_unique<State>())
@@ -176,12 +192,53 @@ void Simulator::sendNotification(int dev, bool attached)
 
 void Simulator::sendPoint(int dev, uint8_t status, int x, int y)
 {
-    x = std::clamp(x, 0, kMaxCoordinate);
-    y = std::clamp(y, 0, kMaxCoordinate);
-    const Bytes report{static_cast<uint8_t>(status | 0x80), static_cast<uint8_t>(x >> 7),
-                       static_cast<uint8_t>(x & 0x7F), static_cast<uint8_t>(y >> 7),
-                       static_cast<uint8_t>(y & 0x7F)};
-    sendRaw(dev, report);
+    std::lock_guard lock(state_->mutex);
+    if (Device* d = state_->device(dev)) {
+        queuePoint(*d, status, x, y);
+    }
+}
+
+void Simulator::touch(int dev, int x, int y, int reports)
+{
+    std::lock_guard lock(state_->mutex);
+    if (Device* d = state_->device(dev)) {
+        for (int i = 0; i < reports; ++i) {
+            queuePoint(*d, kPenDown, x, y);
+        }
+    }
+}
+
+void Simulator::stroke(int dev, int x1, int y1, int x2, int y2, int steps)
+{
+    std::lock_guard lock(state_->mutex);
+    Device* d = state_->device(dev);
+    if (d == nullptr) {
+        return;
+    }
+    steps = std::max(steps, 1);
+    for (int i = 0; i <= steps; ++i) {
+        queuePoint(*d, kPenDown, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    }
+}
+
+void Simulator::lift(int dev)
+{
+    std::lock_guard lock(state_->mutex);
+    if (Device* d = state_->device(dev)) {
+        queuePoint(*d, kPenUp, d->penX, d->penY);
+    }
+}
+
+ScreenTransform::Units ScreenTransform::toUnits(int px, int py) const
+{
+    if (width <= 0 || height <= 0) {
+        return {left, bottom};
+    }
+    px = std::clamp(px, 0, width - 1);
+    py = std::clamp(py, 0, height - 1);
+    // Row 0 is the top of the screen, while the controller's Y starts at the bottom.
+    return {left + px * (right - left) / width,
+            bottom + (height - 1 - py) * (top - bottom) / height};
 }
 
 void Simulator::sendRaw(int dev, const Bytes& bytes)

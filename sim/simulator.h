@@ -97,6 +97,27 @@ struct Fault
     int uses = -1; // how many requests it affects; -1 = every one
 };
 
+// Screen pixels to controller units, the panel as it is mounted over the
+// screen: X runs from `left` at pixel column 0 to `right` at column `width`,
+// Y from `bottom` at the bottom edge to `top` at the top edge (the controller
+// counts upward). The default is an ideal panel in 2048ths of the screen.
+struct ScreenTransform
+{
+    int width = 1280;
+    int height = 1024;
+    int left = 0;
+    int right = 2048;
+    int bottom = 0;
+    int top = 2048;
+
+    struct Units
+    {
+        int x;
+        int y;
+    };
+    Units toUnits(int px, int py) const; // pixels outside the screen count as its edge
+};
+
 enum class Ring
 {
     ToModule,
@@ -137,6 +158,12 @@ public:
     void sendNotification(int dev, bool attached);         // also updates the table's state word
     void sendPoint(int dev, uint8_t status, int x, int y); // 14-bit X and Y
     void sendRaw(int dev, const Bytes& bytes);
+    // Touches in controller units (map screen pixels with ScreenTransform):
+    // `reports` pen-down reports at one point, a stroke of `steps` + 1
+    // points, and one pen-up report where the pen last was.
+    void touch(int dev, int x, int y, int reports = 1);
+    void stroke(int dev, int x1, int y1, int x2, int y2, int steps);
+    void lift(int dev);
 
     // Frames received from the utility, oldest first.
     std::vector<ReceivedFrame> frames(int dev) const;

@@ -36,6 +36,8 @@ struct Device
     std::vector<DelayedReply> delayed;
     // Bytes for the utility that did not fit in its ring yet.
     std::deque<uint8_t> pending;
+    int penX = 0; // where the last touch report was
+    int penY = 0;
 
     detail::RingView ring(Ring which) const
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace zpsim::detail {
@@ -98,6 +99,13 @@ bool build(Simulator::State& state)
     }
     if (state.profile.createTable &&
         !createSegment(kTableKey, kTableSize, state.table, state.error)) {
+        if (errno == EEXIST) {
+            // The utility also creates an empty table when it finds none, and
+            // never removes it: hence the hint.
+            state.error = "a device table (System V key 1324) already exists and belongs to "
+                          "someone else: an X input module, another simulator, or a stale "
+                          "one (remove that with 'ipcrm -M 1324'); it is left alone";
+        }
         return false;
     }
     state.devices.resize(state.profile.devices.size());

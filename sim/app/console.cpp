@@ -8,8 +8,6 @@ namespace zpsim::app {
 
 namespace {
 
-constexpr uint8_t kPenDown = 0x01;
-constexpr uint8_t kPenUp = 0x00;
 constexpr int kMaxUnit = 0x3FFF;   // 14-bit coordinates
 constexpr int kTouchReports = 100; // about a second of contact at the panel's report rate
 constexpr int kStrokeSteps = 20;
@@ -52,8 +50,7 @@ std::string restAfterWords(const std::string& line, size_t skip)
 } // namespace
 
 Console::Console(Simulator& sim, const Scenario& scenario, PointerOpener openPointer)
-    : sim_(sim), scenario_(scenario), openPointer_(std::move(openPointer)),
-      pens_(static_cast<size_t>(sim.deviceCount()))
+    : sim_(sim), scenario_(scenario), openPointer_(std::move(openPointer))
 {
 }
 
@@ -130,12 +127,6 @@ std::string Console::plug(const Args& a, bool attached)
     return attached ? "ok plugged " + a[1] : "ok unplugged " + a[1];
 }
 
-void Console::penDown(int dev, int x, int y)
-{
-    pens_[dev] = Pen{x, y, true};
-    sim_.sendPoint(dev, kPenDown, x, y);
-}
-
 std::string Console::touch(const Args& a)
 {
     int dev = 0;
@@ -156,9 +147,7 @@ std::string Console::touch(const Args& a)
     if (!reports) {
         return error("reports must be 1 to 10000");
     }
-    for (int64_t i = 0; i < *reports; ++i) {
-        penDown(dev, x, y);
-    }
+    sim_.touch(dev, x, y, static_cast<int>(*reports));
     return "ok touch " + a[1] + " " + a[2] + " " + a[3];
 }
 
@@ -183,10 +172,7 @@ std::string Console::stroke(const Args& a)
     if (!steps) {
         return error("steps must be 1 to 10000");
     }
-    const int n = static_cast<int>(*steps);
-    for (int i = 0; i <= n; ++i) {
-        penDown(dev, p[0] + (p[2] - p[0]) * i / n, p[1] + (p[3] - p[1]) * i / n);
-    }
+    sim_.stroke(dev, p[0], p[1], p[2], p[3], static_cast<int>(*steps));
     return "ok stroke " + a[1];
 }
 
@@ -200,10 +186,7 @@ std::string Console::lift(const Args& a)
     if (!device(a[1], dev, err)) {
         return error(err);
     }
-    // A lift is reported where the pen last was.
-    Pen& pen = pens_[dev];
-    pen.down = false;
-    sim_.sendPoint(dev, kPenUp, pen.x, pen.y);
+    sim_.lift(dev);
     return "ok lift " + a[1];
 }
 
@@ -217,11 +200,11 @@ std::string Console::fault(const Args& a)
     if (!device(a[1], dev, err)) {
         return error(err);
     }
-    FaultSpec spec;
-    if (!parseFault(Args(a.begin() + 2, a.end()), spec, err)) {
+    FaultEntry entry;
+    if (!parseFault(Args(a.begin() + 2, a.end()), entry, err)) {
         return error(err);
     }
-    applyFault(sim_, dev, spec);
+    applyFault(sim_, dev, entry);
     return "ok fault " + a[1] + " " + a[2];
 }
 
@@ -282,7 +265,11 @@ std::string Console::writeTable(const Args& a)
 std::string Console::pointer(const Args& a)
 {
     if (a.size() == 2 && a[1] == "off") {
+        if (pointerDown_) {
+            sim_.lift(pointerDevice_); // a pen left down would never come up
+        }
         pointerDevice_ = -1;
+        pointerDown_ = false;
         return "ok pointer off";
     }
     int dev = 0;
@@ -305,13 +292,12 @@ void Console::pointerSample(bool down, int x, int y)
     if (pointerDevice_ < 0) {
         return;
     }
-    Pen& pen = pens_[pointerDevice_];
     if (down) {
-        penDown(pointerDevice_, x, y);
-    } else if (pen.down) {
-        pen.down = false;
-        sim_.sendPoint(pointerDevice_, kPenUp, pen.x, pen.y);
+        sim_.touch(pointerDevice_, x, y);
+    } else if (pointerDown_) {
+        sim_.lift(pointerDevice_);
     }
+    pointerDown_ = down;
 }
 
 std::string Console::dump() const

@@ -25,7 +25,6 @@ public:
 
     // The device the X pointer is forwarded to, or -1.
     int pointerDevice() const { return pointerDevice_; }
-    void setPointerDevice(int dev) { pointerDevice_ = dev; }
     // One pointer sample in controller units: reports while button 1 is held,
     // one pen-up report when it is let go.
     void pointerSample(bool down, int x, int y);
@@ -44,20 +43,12 @@ private:
     std::string dump() const;
 
     bool device(const std::string& text, int& dev, std::string& error) const;
-    void penDown(int dev, int x, int y);
-
-    struct Pen
-    {
-        int x = 0;
-        int y = 0;
-        bool down = false;
-    };
 
     Simulator& sim_;
     const Scenario& scenario_;
     PointerOpener openPointer_;
-    std::vector<Pen> pens_;
     int pointerDevice_ = -1;
+    bool pointerDown_ = false;
     bool quit_ = false;
 };
 

@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "transform.h"
+#include "simulator.h"
 
 namespace zpsim::app {
 
 struct PointerSample
 {
     bool down;
-    Units at;
+    ScreenTransform::Units at;
 };
 
 class XPointer

@@ -118,11 +118,11 @@ bool Reader::deviceKey(const std::string& key, const std::string& value, std::st
         return true;
     }
     if (key == "fault") {
-        FaultSpec spec;
-        if (!parseFault(words(value), spec, error)) {
+        FaultEntry entry;
+        if (!parseFault(words(value), entry, error)) {
             return false;
         }
-        extras().faults.push_back(spec);
+        extras().faults.push_back(entry);
         return true;
     }
     if (key.starts_with("eeprom.")) {
@@ -234,8 +234,8 @@ void applyScenario(Simulator& sim, const Scenario& scenario)
             }
             sim.setEepromWord(d, kEepromWords - 1, sum);
         }
-        for (const FaultSpec& spec : extras.faults) {
-            applyFault(sim, d, spec);
+        for (const FaultEntry& entry : extras.faults) {
+            applyFault(sim, d, entry);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "faultspec.h"
+#include "faultentry.h"
 #include "simulator.h"
 
 namespace zpsim::app {
@@ -15,7 +15,7 @@ namespace zpsim::app {
 struct DeviceExtras
 {
     std::map<int, uint16_t> eepromWords; // on top of the default image
-    std::vector<FaultSpec> faults;
+    std::vector<FaultEntry> faults;
 };
 
 struct Scenario

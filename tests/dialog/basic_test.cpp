@@ -3,16 +3,21 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 
 #include "basic.h"
 #include "clock.h"
 #include "device.h"
 #include "lcdrange.h"
+
+int qInitResources_Zentapad();
 
 namespace {
 
@@ -81,6 +86,37 @@ QString checks(const CBasicTab& page)
     return s;
 }
 
+// The built-in catalogue in the variant of `locale`, installed for the
+// lifetime of the object, as the program installs it before building pages.
+class Catalogue
+{
+public:
+    explicit Catalogue(const QString& locale)
+    {
+        qInitResources_Zentapad();
+        QLocale::setDefault(QLocale(locale));
+        loaded = translator.load(QStringLiteral(":/lang/lang_en_US"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    ~Catalogue()
+    {
+        QCoreApplication::removeTranslator(&translator);
+        QLocale::setDefault(QLocale::c());
+    }
+    QString translate(const char* source) const
+    {
+        return translator.translate("CBasicTab", source);
+    }
+
+    QTranslator translator;
+    bool loaded = false;
+};
+
+QString captionOf(const LCDRange* range)
+{
+    return range->findChildren<QLabel*>().value(0)->text();
+}
+
 } // namespace
 
 class CBasicTabTest : public QObject
@@ -100,6 +136,8 @@ private slots:
     void changeIsDisabledForEventNodes_data();
     void changeIsDisabledForEventNodes();
     void workingDeviceSwapRefillsOnlyOnUpdate();
+    void textsComeFromTheCatalogueOfThePage_data();
+    void textsComeFromTheCatalogueOfThePage();
 };
 
 void CBasicTabTest::initTestCase()
@@ -356,6 +394,59 @@ void CBasicTabTest::workingDeviceSwapRefillsOnlyOnUpdate()
     QCOMPARE(first->dirtyFlags, DIRTY_BEEP);
     QCOMPARE(page.frequencyRange->value(), 1800);
     QCOMPARE(second->dirtyFlags, 0);
+}
+
+void CBasicTabTest::textsComeFromTheCatalogueOfThePage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("frequencyCaption"); // empty = whatever the catalogue says
+
+    QTest::newRow("english drops the inner spaces") << "en_US"
+                                                    << "Frequency: (Hz)";
+    QTest::newRow("simplified chinese") << "zh_CN"
+                                        << "";
+    QTest::newRow("traditional chinese") << "zh_TW"
+                                         << "";
+}
+
+void CBasicTabTest::textsComeFromTheCatalogueOfThePage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, frequencyCaption);
+
+    Catalogue catalogue(locale);
+    QVERIFY(catalogue.loaded);
+    auto device = makeDevice();
+    CBasicTab page(device.get());
+    page.changeButton->click();
+
+    const auto labels = page.mouseModeGroup->findChildren<QLabel*>();
+    const QString currentMode =
+        labels.value(0) == page.modeLabel ? labels.value(1)->text() : labels.value(0)->text();
+    const QList<std::pair<QString, const char*>> shown{
+        {page.functionGroup->title(), "Function"},
+        {page.systemBeepCheck->text(), "Beep from System Beep"},
+        {page.soundCardCheck->text(), "Beep from Sound Card"},
+        {page.touchCheck->text(), "Beep on Touch"},
+        {page.releaseCheck->text(), "Beep on Release"},
+        {page.systemBeepGroup->title(), "System Beep"},
+        {captionOf(page.frequencyRange), "Frequency: ( Hz )"},
+        {captionOf(page.durationRange), "Duration: ( ms )"},
+        {page.mouseModeGroup->title(), "Mouse Mode"},
+        {currentMode, "Current Mode:"},
+        {page.changeButton->text(), "Change"},
+        {page.modeLabel->text(), "Click on Touch"},
+    };
+    for (const auto& [text, source] : shown) {
+        const QString expected = catalogue.translate(source);
+        QVERIFY2(!expected.isEmpty(), source);
+        QCOMPARE(text, expected);
+    }
+    if (!frequencyCaption.isEmpty()) {
+        QCOMPARE(captionOf(page.frequencyRange), frequencyCaption);
+    } else {
+        QVERIFY(captionOf(page.frequencyRange) != QLatin1String("Frequency: ( Hz )"));
+    }
 }
 
 QTEST_MAIN(CBasicTabTest)

@@ -4,18 +4,24 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLCDNumber>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "clock.h"
 #include "device.h"
 #include "edge.h"
 #include "lcdrange.h"
+
+int qInitResources_Zentapad();
 
 namespace {
 
@@ -113,6 +119,8 @@ private slots:
     void edgeValuesStepByOneWithinFiftyToHundredFifty_data();
     void edgeValuesStepByOneWithinFiftyToHundredFifty();
     void workingDeviceSwapRefillsOnlyOnUpdate();
+    void textsComeFromTheCatalogueOfThePage_data();
+    void textsComeFromTheCatalogueOfThePage();
 };
 
 void CEdgeTabTest::initTestCase()
@@ -289,6 +297,47 @@ void CEdgeTabTest::workingDeviceSwapRefillsOnlyOnUpdate()
     QCOMPARE(shown(page), (Edge{60, 70, 80, 90, 0}));
     QVERIFY(parameterDisabled(page));
     QCOMPARE(second->dirtyFlags, 0);
+}
+
+void CEdgeTabTest::textsComeFromTheCatalogueOfThePage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("simplified chinese") << "zh_CN";
+    QTest::newRow("traditional chinese") << "zh_TW";
+}
+
+void CEdgeTabTest::textsComeFromTheCatalogueOfThePage()
+{
+    QFETCH(QString, locale);
+
+    qInitResources_Zentapad();
+    QLocale::setDefault(QLocale(locale));
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(&translator);
+    auto device = makeDevice();
+    auto page = std::make_unique<CEdgeTab>(device.get());
+    QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(QLocale::c());
+
+    auto caption = [](const LCDRange* range) {
+        return range->findChildren<QLabel*>().value(0)->text();
+    };
+    const QList<std::pair<QString, const char*>> shown{
+        {page->parameterGroup->title(), "Parameter"},
+        {caption(page->topRange), "Top:"},
+        {caption(page->bottomRange), "Bottom:"},
+        {caption(page->leftRange), "Left:"},
+        {caption(page->rightRange), "Right:"},
+        {page->functionGroup->title(), "Function"},
+        {page->enableCheck->text(), "Enable Edge Compensation"},
+        {page->defaultButton->text(), "Default"},
+    };
+    for (const auto& [text, source] : shown) {
+        const QString expected = translator.translate("CEdgeTab", source);
+        QVERIFY2(!expected.isEmpty() && expected != QLatin1String(source), source);
+        QCOMPARE(text, expected);
+    }
 }
 
 QTEST_MAIN(CEdgeTabTest)

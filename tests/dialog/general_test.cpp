@@ -137,7 +137,7 @@ QStringList framesOf(const zpsim::Simulator& sim, int dev)
     return out;
 }
 
-QStringList hexList(std::initializer_list<const char*> frames)
+template <size_t N> QStringList hexList(const char* const (&frames)[N])
 {
     QStringList out;
     for (const char* f : frames)
@@ -285,6 +285,17 @@ void GeneralTest::rowAtStart()
     QVERIFY(settingsTabsEnabled(*dialog, attached));
     QVERIFY(dialog->tabWidget->isTabEnabled(0));
     QVERIFY(dialog->tabWidget->isTabEnabled(dialog->tabWidget->count() - 1));
+
+    if (!attached) {
+        // A controller that counts as detached gets none of its edits.
+        CEdgeTab* edge = edgeOf(*dialog);
+        QVERIFY(edge);
+        edge->topRange->setValue(60);
+        sim.clearFrames(0);
+        dialog->apply();
+        QVERIFY(sim.frames(0).empty());
+        QVERIFY(device->dirtyFlags & DIRTY_EDGE);
+    }
 }
 
 void GeneralTest::rowAfterPlugAndPlayChange_data()
@@ -556,9 +567,7 @@ void GeneralTest::attachReReadsSettingsAndEnablesSettings()
     QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED | PNP_ONLINE));
     page->changeIcon();
 
-    QCOMPARE(framesOf(sim, 0),
-             hexList({kReReadFrames[0], kReReadFrames[1], kReReadFrames[2], kReReadFrames[3],
-                      kReReadFrames[4], kReReadFrames[5], kReReadFrames[6]}));
+    QCOMPARE(framesOf(sim, 0), hexList(kReReadFrames));
     QCOMPARE(dialog->devices[0]->pnpState.load(), PNP_ONLINE);
     QCOMPARE(edge->topRange->value(), 130);
     QVERIFY(dialog->applyButton->isEnabled());

@@ -1,14 +1,19 @@
 // labels: unit
 #include <QApplication>
+#include <QLabel>
 #include <QLCDNumber>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "lcdrange.h"
+
+int qInitResources_Zentapad();
 
 namespace {
 
@@ -84,6 +89,8 @@ private slots:
     void readoutFollowsValueWithinRange_data();
     void readoutFollowsValueWithinRange();
     void settingTheSameValueEmitsNothing();
+    void textsComeFromTheCatalogueOfTheWidget_data();
+    void textsComeFromTheCatalogueOfTheWidget();
 };
 
 void LCDRangeTest::stepButtonsStopAtBoundsAndWarnOnlyOnThem_data()
@@ -177,12 +184,18 @@ void LCDRangeTest::sliderKeysUseItsStepsWhileButtonsUseTheMode()
     range.setPageStep(pageStep);
     range.setValue(1000);
 
+    // Keys go where focus given to the widget ends up: its slider.
+    range.show();
+    QVERIFY(QTest::qWaitForWindowActive(&range));
+    range.setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QCOMPARE(focused, sliderOf(range));
     if (action == QLatin1String("right")) {
-        QTest::keyClick(sliderOf(range), Qt::Key_Right);
+        QTest::keyClick(focused, Qt::Key_Right);
     } else if (action == QLatin1String("left")) {
-        QTest::keyClick(sliderOf(range), Qt::Key_Left);
+        QTest::keyClick(focused, Qt::Key_Left);
     } else if (action == QLatin1String("pageup")) {
-        QTest::keyClick(sliderOf(range), Qt::Key_PageUp);
+        QTest::keyClick(focused, Qt::Key_PageUp);
     } else {
         findButton(range, action)->click();
     }
@@ -292,6 +305,46 @@ void LCDRangeTest::settingTheSameValueEmitsNothing()
 
     QCOMPARE(changes.count(), 0);
     QCOMPARE(readout(range), 77);
+}
+
+void LCDRangeTest::textsComeFromTheCatalogueOfTheWidget_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("simplified chinese") << "zh_CN";
+    QTest::newRow("traditional chinese") << "zh_TW";
+}
+
+void LCDRangeTest::textsComeFromTheCatalogueOfTheWidget()
+{
+    QFETCH(QString, locale);
+
+    qInitResources_Zentapad();
+    QLocale::setDefault(QLocale(locale));
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(&translator);
+    auto translated = [&translator](const char* source) {
+        const QString text = translator.translate("LCDRange", source);
+        return text.isEmpty() || text == QLatin1String(source) ? QString() : text;
+    };
+
+    // The caption is the caller's to translate; the widget shows it as passed.
+    LCDRange range(QStringLiteral("Top:"), 0, nullptr);
+    QVERIFY(findButton(range, translated("Smaller")) != nullptr);
+    QVERIFY(findButton(range, translated("Larger")) != nullptr);
+    BoxCatcher catcher;
+    range.setRange(5, 1);
+    const QString refusedTitle = catcher.title;
+    const QString refusedText = catcher.text;
+    range.setRange(0, 0);
+    findButton(range, translated("Larger"))->click();
+
+    QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(range.findChildren<QLabel*>().value(0)->text(), QStringLiteral("Top:"));
+    QCOMPARE(refusedTitle, translated("Warning!"));
+    QCOMPARE(refusedText, translated("\nsetRange is failure."));
+    QCOMPARE(catcher.text, translated("\nThe value is maximum."));
 }
 
 QTEST_MAIN(LCDRangeTest)

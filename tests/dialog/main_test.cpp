@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -124,6 +125,8 @@ private slots:
     void detachedDeviceKeepsChangesUntilAttached();
     void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync_data();
     void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync();
+    void settingPageFollowsMouseModeOnlyOnceWritten_data();
+    void settingPageFollowsMouseModeOnlyOnceWritten();
 
 private:
     QStringList framesHex(int dev) const;
@@ -152,8 +155,8 @@ void MainDialogTest::init()
     for (int dev = 0; dev < kDevices; ++dev) {
         sim->clearFaults(dev);
         sim->clearFrames(dev);
-        for (uint8_t code : {zpsim::kLinz, zpsim::kEdge, zpsim::kClick, zpsim::kHold,
-                             zpsim::kRect, zpsim::kMouse, zpsim::kBeep})
+        for (uint8_t code : {zpsim::kLinz, zpsim::kEdge, zpsim::kClick, zpsim::kHold, zpsim::kRect,
+                             zpsim::kMouse, zpsim::kBeep})
             sim->setRecord(dev, code, zpsim::defaultRecord(code));
     }
 }
@@ -183,8 +186,7 @@ void MainDialogTest::withoutActiveDeviceOnlyAboutIsOffered_data()
     QTest::addColumn<int>("devicesMade");
 
     QTest::newRow("empty table") << 0 << 0x7A10 << QStringLiteral("/dev/ttyS0") << 0;
-    QTest::newRow("slot 0 without ring key")
-        << 3 << 0 << QStringLiteral("/dev/ttyS0") << 2;
+    QTest::newRow("slot 0 without ring key") << 3 << 0 << QStringLiteral("/dev/ttyS0") << 2;
     QTest::newRow("slot 0 path of 36 characters")
         << 3 << 0x7A10 << QStringLiteral("/dev/") + QString(31, QLatin1Char('x')) << 2;
 }
@@ -360,6 +362,46 @@ void MainDialogTest::failedEdgeWriteKeepsOnlyItsBitAndSkipsSync()
                           QStringLiteral("0A 02 00 43")}));
     QCOMPARE(sim->syncCount(2), syncsBefore + 1);
     QCOMPARE(framesHex(0), QStringList());
+}
+
+void MainDialogTest::settingPageFollowsMouseModeOnlyOnceWritten_data()
+{
+    QTest::addColumn<bool>("moduleAnswers");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("written") << true << QStringLiteral("Message");
+    QTest::newRow("write unanswered") << false << QStringLiteral("Warning!");
+}
+
+// "Click on Touch" leaves no room for press and hold or right click; the
+// Setting page shows that once the module has taken the mode.
+void MainDialogTest::settingPageFollowsMouseModeOnlyOnceWritten()
+{
+    QFETCH(bool, moduleAnswers);
+    QFETCH(QString, title);
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    auto* setting = qobject_cast<CSettingTab*>(dialog.pages[0]);
+    auto* misc = qobject_cast<CBasicTab*>(dialog.pages[3]);
+    QVERIFY(setting && misc);
+    QVERIFY(setting->functionGroup->isEnabled());
+    if (!moduleAnswers) {
+        zpsim::Fault silentMode;
+        silentMode.requestClass = 0x00;
+        silentMode.requestCode = 0x44;
+        sim->addFault(0, silentMode);
+    }
+    misc->changeButton->click(); // Normal -> Click on Touch
+    sim->clearFrames(0);
+
+    MessageCatcher catcher;
+    dialog.apply();
+    QCOMPARE(catcher.titles, QStringList{title});
+    QCOMPARE(setting->functionGroup->isEnabled(), !moduleAnswers);
+    const QString modeFrame = QStringLiteral("0A 0A 00 44 01 00 00 00 00 00 00 00");
+    const QStringList expected = moduleAnswers
+                                     ? QStringList{modeFrame, QStringLiteral("0A 02 00 43")}
+                                     : QStringList{modeFrame, modeFrame, modeFrame};
+    QCOMPARE(framesHex(0), expected);
 }
 
 QTEST_MAIN(MainDialogTest)

@@ -4,12 +4,17 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
 #include <QTest>
+#include <QTranslator>
 
 #include "clock.h"
 #include "device.h"
 #include "lcdrange.h"
 #include "setting.h"
+
+int qInitResources_Zentapad();
 
 namespace {
 
@@ -62,7 +67,11 @@ class SettingPageTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { zentapad::SetTimeScale(0.001); }
+    void initTestCase()
+    {
+        zentapad::SetTimeScale(0.001);
+        qInitResources_Zentapad();
+    }
 
     void freshPageEnablesByModeAndNode_data();
     void freshPageEnablesByModeAndNode();
@@ -72,6 +81,7 @@ private slots:
     void checkBoxTakesItsGroupAlong();
     void applyWritesOnlyWhatDiffers_data();
     void applyWritesOnlyWhatDiffers();
+    void captionsComeFromThePagesCatalogue();
 };
 
 void SettingPageTest::freshPageEnablesByModeAndNode_data()
@@ -341,6 +351,24 @@ void SettingPageTest::applyWritesOnlyWhatDiffers()
     d.dirtyFlags = 0;
     tab.UpdateData(TRUE);
     QCOMPARE(d.dirtyFlags, 0);
+}
+
+void SettingPageTest::captionsComeFromThePagesCatalogue()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(&translator);
+    Device dev("/dev/ttyS0", MOUSE_MODE_NORMAL, 1, 1);
+    CSettingTab tab(dev.object.get());
+    QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(QLocale::c());
+
+    // The English catalogue drops the inner spaces of this one caption.
+    QStringList captions;
+    for (const QLabel* label : tab.rightClickTime->findChildren<QLabel*>())
+        captions << label->text();
+    QVERIFY2(captions.contains(QStringLiteral("Time: (ms)")), qPrintable(captions.join(u'|')));
 }
 
 QTEST_MAIN(SettingPageTest)

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "clock.h"
 #include "device.h"
@@ -150,6 +153,7 @@ private slots:
     void codeWithoutRadioKeepsThePreviousChoice();
     void applyValidatesAndWritesWhatDiffers_data();
     void applyValidatesAndWritesWhatDiffers();
+    void warningsSpeakTheCataloguesLanguage();
 };
 
 void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons_data()
@@ -159,27 +163,28 @@ void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     QTest::addColumn<qint64>("code");
+    QTest::addColumn<QString>("icon");
 
     QTest::newRow("upper") << QStringLiteral("upper") << QStringLiteral("Upper Screen") << 0 << 0
-                           << qint64(5);
+                           << qint64(5) << QStringLiteral(":/images/dis06.png");
     QTest::newRow("lower") << QStringLiteral("lower") << QStringLiteral("Lower Screen") << 0 << 1
-                           << qint64(6);
+                           << qint64(6) << QStringLiteral(":/images/dis07.png");
     QTest::newRow("left") << QStringLiteral("left") << QStringLiteral("Left Screen") << 1 << 0
-                          << qint64(8);
+                          << qint64(8) << QStringLiteral(":/images/dis09.png");
     QTest::newRow("right") << QStringLiteral("right") << QStringLiteral("Right Screen") << 1 << 1
-                           << qint64(7);
+                           << qint64(7) << QStringLiteral(":/images/dis08.png");
     QTest::newRow("quarter 1") << QStringLiteral("q1") << QStringLiteral("Quarter 1") << 2 << 0
-                               << qint64(1);
+                               << qint64(1) << QStringLiteral(":/images/dis02.png");
     QTest::newRow("quarter 2") << QStringLiteral("q2") << QStringLiteral("Quarter 2") << 2 << 1
-                               << qint64(2);
+                               << qint64(2) << QStringLiteral(":/images/dis03.png");
     QTest::newRow("quarter 3") << QStringLiteral("q3") << QStringLiteral("Quarter 3") << 3 << 0
-                               << qint64(3);
+                               << qint64(3) << QStringLiteral(":/images/dis04.png");
     QTest::newRow("quarter 4") << QStringLiteral("q4") << QStringLiteral("Quarter 4") << 3 << 1
-                               << qint64(4);
+                               << qint64(4) << QStringLiteral(":/images/dis05.png");
     QTest::newRow("full") << QStringLiteral("full") << QStringLiteral("Full Screen") << 4 << 0
-                          << qint64(0);
+                          << qint64(0) << QStringLiteral(":/images/dis01.png");
     QTest::newRow("customized") << QStringLiteral("custom") << QStringLiteral("Customized") << 4
-                                << 1 << qint64(9);
+                                << 1 << qint64(9) << QStringLiteral(":/images/dis10.png");
 }
 
 void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons()
@@ -189,6 +194,7 @@ void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(qint64, code);
+    QFETCH(QString, icon);
 
     // Start on a code no radio has, so the click is the only choice made.
     constexpr int64_t high = int64_t(0x7654321000000A00);
@@ -197,7 +203,9 @@ void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons()
     QRadioButton* button = tab.*radioNamed(radio);
 
     QCOMPARE(button->text(), text);
-    QVERIFY(!button->icon().isNull());
+    const QImage want = QImage(icon).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!want.isNull());
+    QCOMPARE(button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), want);
     QCOMPARE(button->iconSize(), QSize(32, 32));
     auto* grid = qobject_cast<QGridLayout*>(tab.modeGroup->layout());
     QVERIFY(grid);
@@ -421,6 +429,31 @@ void DisplayPageTest::applyValidatesAndWritesWhatDiffers()
     QCOMPARE(editTexts(tab), shown); // an Apply refills nothing
     for (unsigned char b : d.rectInfo.reserved)
         QCOMPARE(int(b), 0xA5);
+}
+
+void DisplayPageTest::warningsSpeakTheCataloguesLanguage()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(&translator);
+    const QString title = QCoreApplication::translate("CSplitTab", "Warning!");
+    const QString convert =
+        QCoreApplication::translate("CSplitTab", kConvert.toLatin1().constData());
+    QVERIFY(title != QStringLiteral("Warning!"));
+    QVERIFY(convert != kConvert);
+
+    Device dev(SPLIT_CUSTOMIZED, 300, 200, 0, 2047);
+    CSplitTab tab(dev.object.get());
+    BoxCatcher boxes;
+    typeAndLeave(tab.topEdit, QString());
+    tab.UpdateData(TRUE);
+
+    QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(boxes.texts, QStringList({convert, kOrder}));
+    QCOMPARE(boxes.titles, QStringList({title, title}));
+    QVERIFY(tab.modeGroup->title() != QStringLiteral("Operation Mode"));
 }
 
 QTEST_MAIN(DisplayPageTest)

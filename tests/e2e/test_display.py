@@ -33,6 +33,14 @@ def compact(text):
     return "".join(str(text).split()).upper()
 
 
+def dialog(app):
+    # Only the dialog carries the device path in its title; give it a moment
+    # to take input once it is mapped.
+    win = app.window("^VorlenzTouch - /dev/ttyS0$")
+    time.sleep(0.5)
+    return win
+
+
 def close_result_box(app):
     # The box takes a moment after mapping before it accepts keys.
     app.message_box("Message")
@@ -54,10 +62,8 @@ def test_typed_rectangle_is_written_once_and_synced():
     with e2e.Session() as s:
         sim = s.start_sim(text=SCENARIO)
         app = s.start_app()
-        app.main_window()
-        e2e.wait_until(lambda: len(frames(sim)) >= START_UP_READS, what="the start-up reads")
-        # The first window found may be replaced while the dialog comes up.
-        win = app.main_window()
+        win = dialog(app)
+        assert len(frames(sim)) == START_UP_READS, frames(sim)
 
         win.select_tab(e2e.TAB_DISPLAY)
         type_into(win, "Top", "0100")

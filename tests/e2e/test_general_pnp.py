@@ -52,9 +52,9 @@ def dialog_titled(app, title):
     return e2e.wait_until(found, e2e.DEFAULT_TIMEOUT, 0.1, "a window titled %r" % title)
 
 
-def start(session):
+def start(session, binary=None):
     sim = session.start_sim(text=SCENARIO)
-    app = session.start_app()
+    app = session.start_app(binary)
     win = dialog_titled(app, TITLE)
     # Both controllers are read in full at start-up.
     wait_for_frames(sim, 0, len(RE_READ), "the start-up reads of controller 0")
@@ -93,8 +93,17 @@ def test_replugged_inactive_controller_is_re_read():
         assert app.wait_exit() == 0
 
 
+def test_earlier_release_follows_plug_and_play_too():
+    with e2e.Session() as s:
+        sim, app, win = start(s, e2e.program("ZENTAPAD_EARLIER_BIN"))
+        replug_and_expect_re_read(sim, 0)
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     e2e.main([
         test_replugged_active_controller_is_re_read,
         test_replugged_inactive_controller_is_re_read,
+        test_earlier_release_follows_plug_and_play_too,
     ])

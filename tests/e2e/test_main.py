@@ -71,6 +71,15 @@ def test_live_process_of_same_user_counts_as_running():
     e2e.remove_instance_record()
 
 
+def test_instance_segment_that_cannot_be_got_ends_with_status_1():
+    e2e.remove_instance_record()
+    e2e.write_instance_segment(bytes(4))  # smaller than the record: shmget refuses
+    with e2e.Session() as s:
+        app = s.start_app()
+        assert app.wait_exit(5) == 1
+    e2e.remove_instance_record()
+
+
 def no_box_appears(app, seconds=1.5):
     time.sleep(seconds)
     return not e2e.find_windows("^(Message|Warning!)$", app.pid)
@@ -111,6 +120,7 @@ if __name__ == "__main__":
         test_second_copy_exits_at_once_and_leaves_first_copys_record,
         test_leftover_record_is_claimed,
         test_live_process_of_same_user_counts_as_running,
+        test_instance_segment_that_cannot_be_got_ends_with_status_1,
         test_without_module_only_about_and_each_way_out,
         test_exit_status_1_when_instance_segment_was_removed_meanwhile,
     ])

@@ -89,13 +89,16 @@ def require_tools(*tools):
         skip("no DISPLAY")
 
 
-def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition",
+               raise_on_timeout=True):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
+            if not raise_on_timeout:
+                return value
             raise E2EError("timed out after %.1f s waiting for %s" % (timeout, what))
         time.sleep(interval)
 
@@ -171,6 +174,11 @@ def write_instance_record(pid, check=None):
                + check.to_bytes(4, "little", signed=True))
 
 
+def write_instance_segment(data):
+    """Creates the single-instance segment with exactly these bytes (and size)."""
+    _shm.write(INSTANCE_KEY, data)
+
+
 def remove_instance_record():
     return _shm.remove(INSTANCE_KEY)
 
@@ -194,7 +202,7 @@ def xdotool(*args, timeout=DEFAULT_TIMEOUT, check=True):
 
 def find_windows(name, pid=None):
     """Ids of the visible windows whose title matches the regex `name`."""
-    args = ["search", "--onlyvisible"]
+    args = ["search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", pid]
     args += ["--name", name]
@@ -293,6 +301,14 @@ class Sim:
             raise E2EError("dump gave no JSON: %r" % reply)
         return json.loads(reply[start:])
 
+    def device(self, dev):
+        """One device of the dump: path, state, records (hex), eeprom, branch, sync, frames."""
+        return self.dump()["devices"][dev]
+
+    def frames(self, dev):
+        """The frames device `dev` received, oldest first, as "0A 02 00 43" hex strings."""
+        return [frame["hex"] for frame in self.device(dev)["frames"]]
+
 
 class App:
     """One running Zentapad process."""
@@ -329,15 +345,17 @@ class App:
         return self.window("^%s$" % title, timeout)
 
     def close_message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
-        """Waits for the box and presses Return on it until it is gone."""
+        """Waits for the box and presses Return on it; waits until it is gone."""
         box = self.message_box(title, timeout)
-
-        def closed():
-            if not find_windows("^%s$" % title, self.pid):
-                return True
-            box.key("Return")  # a box that has just been mapped may not take keys yet
-            return False
-        wait_until(closed, timeout, 0.3, "message box %r to close" % title)
+        deadline = time.monotonic() + timeout
+        while find_windows("^%s$" % title, self.pid):
+            if time.monotonic() > deadline:
+                raise E2EError("message box %r did not close" % title)
+            box.key("Return")
+            # Only press again when the box plainly ignored the key: a second
+            # Return would reach the dialog below and press its OK.
+            wait_until(lambda: not find_windows("^%s$" % title, self.pid), 2.0, 0.1,
+                       "box", raise_on_timeout=False)
 
     def key(self, *keys):
         """Keys to the main dialog."""
@@ -412,10 +430,19 @@ class Session:
         binary = binary or program("ZENTAPAD_BIN")
         full_env = dict(os.environ)
         full_env["QT_QPA_PLATFORM"] = "xcb"
+        full_env["LSAN_OPTIONS"] = self._lsan_options(full_env.get("LSAN_OPTIONS", ""))
         full_env.update(env or {})
         proc = subprocess.Popen([binary], env=full_env, stdin=subprocess.DEVNULL)
         self.procs.append(proc)
         return App(proc)
+
+    def _lsan_options(self, options):
+        # Under LeakSanitizer: the system's D-Bus library keeps a buffer that
+        # the toolkit's session-bus connection never hands back.
+        supp = self.path("lsan.supp")
+        with open(supp, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        return ":".join(filter(None, [options, "suppressions=" + supp, "print_suppressions=0"]))
 
     def start_process(self, argv):
         """Any helper process that must not outlive the test."""

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ struct Stream
     std::vector<std::string> reads; // one ParseInputAndDispatch call each
     std::vector<std::string> events;
 };
+
+void PrintTo(const Stream& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ParserStreams : public Parser, public ::testing::WithParamInterface<Stream>
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,11 @@ struct RequestRow
     int result;
     std::string output;
 };
+
+void PrintTo(const RequestRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 template <typename T> Outcome Set(int (CPort::*op)(T*), CPort& port)
 {
@@ -242,6 +248,11 @@ struct ReplyRow
     size_t frames; // 1 = completed during the first attempt, 3 = never completed
 };
 
+void PrintTo(const ReplyRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class Replies : public PortTest, public ::testing::WithParamInterface<ReplyRow>
 {
 };
@@ -301,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"EepromReplyWithoutTheHighByteIsNoAnswer", EepromWord5, "0A 03 43 05 34", 0,
                  "BEEF", 3},
         ReplyRow{"EepromReplyWithoutTheWordIsNoAnswer", EepromWord5, "0A 02 43 05", 0, "BEEF", 3},
+        ReplyRow{"ShortEepromReplyDoesNotUndoACompletedRead", EepromWord5,
+                 "0A 04 43 05 34 12 0A 03 43 05 56", 1, "1234", 1},
         ReplyRow{"EepromReplyForAnotherAddressIsIgnored", EepromWord5, "0A 04 43 06 34 12", 0,
                  "BEEF", 3},
         ReplyRow{"EepromWriteIsAcknowledgedByItsAddress",
@@ -442,8 +455,10 @@ TEST_F(PortTest, DestructorWaitsForTheThreadWhenTheStopTimedOut)
     EXPECT_EQ(port->StopReadThread(), 0);
     EXPECT_EQ(port->threadRunning.load(), 1);
 
+    // Held past the destructor's own stop (another request and stop wait,
+    // 450 ms here), so that only the join keeps the port alive.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(1s);
         blocked.release.store(1);
     });
     port.reset();
@@ -460,6 +475,11 @@ struct NotifyRow
     bool attached;
     std::string event;
 };
+
+void PrintTo(const NotifyRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class Notifications : public PortTest, public ::testing::WithParamInterface<NotifyRow>
 {
@@ -523,6 +543,11 @@ struct AttachRow
     int queued; // of 100 bytes written
 };
 
+void PrintTo(const AttachRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class Attach : public ::testing::TestWithParam<AttachRow>
 {
 };
@@ -567,6 +592,11 @@ struct StaleRow
     int left;
 };
 
+void PrintTo(const StaleRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class StaleBytes : public ::testing::TestWithParam<StaleRow>
 {
 };
@@ -596,6 +626,11 @@ struct HeaderRow
     int32_t head, tail, size;
     int moved; // bytes Read or Write moves
 };
+
+void PrintTo(const HeaderRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RingHeaders : public ::testing::TestWithParam<HeaderRow>
 {

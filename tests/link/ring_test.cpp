@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "port.h"
@@ -65,6 +66,11 @@ struct BadHeader
     int room;
     int32_t head, tail, size;
 };
+
+void PrintTo(const BadHeader& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RingWithBadHeader : public ::testing::TestWithParam<BadHeader>
 {
@@ -163,6 +169,11 @@ struct Purge
     int result;
     int left;
 };
+
+void PrintTo(const Purge& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RingPurge : public ::testing::TestWithParam<Purge>
 {

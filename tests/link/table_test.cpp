@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "link_support.h"
@@ -91,6 +92,11 @@ struct DeviceRow
     std::string copied; // what `name` holds afterwards ("#" = untouched)
 };
 
+void PrintTo(const DeviceRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class GetDeviceRows : public Readers, public ::testing::WithParamInterface<DeviceRow>
 {
 };
@@ -152,6 +158,11 @@ struct NameRow
     std::string portName;
 };
 
+void PrintTo(const NameRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class GetDeviceNameRows : public Readers, public ::testing::WithParamInterface<NameRow>
 {
 };
@@ -190,6 +201,11 @@ struct CountRow
     int result;
 };
 
+void PrintTo(const CountRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class CountRows : public Readers, public ::testing::WithParamInterface<CountRow>
 {
 };
@@ -216,6 +232,11 @@ struct VersionRow
     int32_t major, minor;
     int64_t expectMajor, expectMinor;
 };
+
+void PrintTo(const VersionRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class VersionRows : public Readers, public ::testing::WithParamInterface<VersionRow>
 {

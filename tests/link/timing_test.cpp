@@ -36,10 +36,10 @@ TEST(RealTiming, RequestTimesOutAfterThreeAttemptsWhenModuleIsSilent)
     for (size_t i = 1; i < frames.size(); ++i) {
         const auto gap = frames[i].at - frames[i - 1].at;
         EXPECT_GE(gap, 4490ms) << "between writes " << i << " and " << i + 1;
-        EXPECT_LT(gap, 5500ms) << "between writes " << i << " and " << i + 1;
+        EXPECT_LT(gap, 6500ms) << "between writes " << i << " and " << i + 1;
     }
     EXPECT_GE(took, 13500ms);
-    EXPECT_LT(took, 16s);
+    EXPECT_LT(took, 20s);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "faultspec.h"
+#include "faultentry.h"
 
 #include <limits>
 
@@ -33,7 +33,7 @@ bool parseFilters(const std::vector<std::string>& words, size_t from, Fault& fau
     return true;
 }
 
-bool parseReplyFault(const std::vector<std::string>& words, FaultSpec& out, std::string& error)
+bool parseReplyFault(const std::vector<std::string>& words, FaultEntry& out, std::string& error)
 {
     const std::string& kind = words[0];
     Fault& fault = out.fault;
@@ -52,11 +52,11 @@ bool parseReplyFault(const std::vector<std::string>& words, FaultSpec& out, std:
         fault.payloadBytes = kind == "short" ? static_cast<int>(*arg) : 2;
         options = 2;
     }
-    out.what = FaultSpec::Reply;
+    out.what = FaultEntry::Reply;
     return parseFilters(words, options, fault, error);
 }
 
-bool parseRingFault(const std::vector<std::string>& words, FaultSpec& out, std::string& error)
+bool parseRingFault(const std::vector<std::string>& words, FaultEntry& out, std::string& error)
 {
     if (words.size() != 5 || (words[1] != "to" && words[1] != "from")) {
         error = "usage: ring to|from HEAD TAIL SIZE";
@@ -69,7 +69,7 @@ bool parseRingFault(const std::vector<std::string>& words, FaultSpec& out, std::
         error = "ring header values must be 32-bit integers";
         return false;
     }
-    out.what = FaultSpec::RingHeader;
+    out.what = FaultEntry::RingHeader;
     out.ring = words[1] == "to" ? Ring::ToModule : Ring::FromModule;
     out.head = static_cast<int32_t>(*head);
     out.tail = static_cast<int32_t>(*tail);
@@ -79,9 +79,9 @@ bool parseRingFault(const std::vector<std::string>& words, FaultSpec& out, std::
 
 } // namespace
 
-bool parseFault(const std::vector<std::string>& words, FaultSpec& out, std::string& error)
+bool parseFault(const std::vector<std::string>& words, FaultEntry& out, std::string& error)
 {
-    out = FaultSpec{};
+    out = FaultEntry{};
     if (words.empty()) {
         error = "missing fault kind (silent, delay, short, eeprom or ring)";
         return false;
@@ -100,7 +100,7 @@ bool parseFault(const std::vector<std::string>& words, FaultSpec& out, std::stri
             error = "usage: eeprom ADDR (0 to 63)";
             return false;
         }
-        out.what = FaultSpec::FailingWord;
+        out.what = FaultEntry::FailingWord;
         out.word = static_cast<int>(*word);
         return true;
     }
@@ -108,17 +108,17 @@ bool parseFault(const std::vector<std::string>& words, FaultSpec& out, std::stri
     return false;
 }
 
-void applyFault(Simulator& sim, int dev, const FaultSpec& spec)
+void applyFault(Simulator& sim, int dev, const FaultEntry& entry)
 {
-    switch (spec.what) {
-    case FaultSpec::Reply:
-        sim.addFault(dev, spec.fault);
+    switch (entry.what) {
+    case FaultEntry::Reply:
+        sim.addFault(dev, entry.fault);
         break;
-    case FaultSpec::FailingWord:
-        sim.failEepromWord(dev, spec.word);
+    case FaultEntry::FailingWord:
+        sim.failEepromWord(dev, entry.word);
         break;
-    case FaultSpec::RingHeader:
-        sim.setRingHeader(dev, spec.ring, spec.head, spec.tail, spec.size);
+    case FaultEntry::RingHeader:
+        sim.setRingHeader(dev, entry.ring, entry.head, entry.tail, entry.size);
         break;
     }
 }

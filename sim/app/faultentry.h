@@ -16,7 +16,7 @@
 
 namespace zpsim::app {
 
-struct FaultSpec
+struct FaultEntry
 {
     enum What
     {
@@ -34,8 +34,8 @@ struct FaultSpec
 };
 
 // Reads the words of one fault; false with `error` set when they are not one.
-bool parseFault(const std::vector<std::string>& words, FaultSpec& out, std::string& error);
+bool parseFault(const std::vector<std::string>& words, FaultEntry& out, std::string& error);
 
-void applyFault(Simulator& sim, int dev, const FaultSpec& spec);
+void applyFault(Simulator& sim, int dev, const FaultEntry& entry);
 
 } // namespace zpsim::app

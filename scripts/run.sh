@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds the program and the module
+# simulator, starts the simulator unless an X input module already publishes
+# its device table, and runs Zentapad on your display.
+#
+# Without a DISPLAY it runs Zentapad inside a private Xvfb instead, saves a
+# screenshot of every tab into ./screenshots/ (or $ZENTAPAD_SCREENSHOTS) and
+# exits. The simulator and Xvfb it started are stopped whatever happens.
+#
+#   scripts/run.sh [SCENARIO]     default: sim/scenarios/default.scn
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+scenario=${1:-$here/sim/scenarios/default.scn}
+shots=${ZENTAPAD_SCREENSHOTS:-$PWD/screenshots}
+
+bash "$here/scripts/setup.sh"
+
+echo "=== building (preset release)"
+cd "$here"
+cmake --preset release >/dev/null
+cmake --build --preset release --target Zentapad zentapad-module-sim >/dev/null
+bin=$here/build/release/dialog/Zentapad
+sim_bin=$here/build/release/sim/zentapad-module-sim
+
+workdir=$(mktemp -d)
+sim_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The device table (key 1324 = 0x52c). A module keeps it attached; one that
+# nobody has attached is a leftover of an earlier run without a module, and
+# the simulator will not start over it.
+table_line() { ipcs -m | awk 'tolower($1) == "0x0000052c"'; }
+
+start_simulator() {
+    local line
+    line=$(table_line)
+    if [ -n "$line" ]; then
+        if [ "$(echo "$line" | awk '{print $6}')" != 0 ]; then
+            echo "=== an X input module's device table is in use: running against it"
+            return
+        fi
+        echo "=== removing a leftover device table that no module has attached"
+        if ! ipcrm -M 0x52c 2>/dev/null; then
+            echo "=== cannot remove it (not yours?): running against it"
+            return
+        fi
+    fi
+    echo "=== starting zentapad-module-sim with $scenario"
+    local out=$workdir/sim.out
+    "$sim_bin" --control "$workdir/sim.sock" "$scenario" >"$out" &
+    sim_pid=$!
+    for _ in $(seq 1 100); do
+        grep -qx ready "$out" 2>/dev/null && {
+            echo "    control socket: $workdir/sim.sock (commands: sim/README.md)"
+            return
+        }
+        kill -0 "$sim_pid" 2>/dev/null || { echo "zentapad-module-sim failed" >&2; exit 1; }
+        sleep 0.05
+    done
+    echo "zentapad-module-sim did not become ready" >&2
+    exit 1
+}
+
+start_xvfb() {
+    local fdfile=$workdir/display
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.05
+    done
+    [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+}
+
+# Starts Zentapad, closes the no-controller box if it comes, saves each tab.
+screenshot_tabs() {
+    mkdir -p "$shots"
+    PYTHONPATH="$here/tests/e2e" ZENTAPAD_BIN="$bin" SHOTS="$shots" python3 - <<'EOF'
+import os, subprocess, time
+import zentapad_e2e as e2e
+
+names = ["general", "setting", "display", "edge", "misc", "about"]
+with e2e.Session() as s:
+    app = s.start_app()
+    e2e.wait_until(lambda: e2e.find_windows("^(Message|VorlenzTouch.*)$", app.pid), 60, 0.1,
+                   "Zentapad's first window")
+    if e2e.find_windows("^Message$", app.pid):
+        app.close_message_box("Message")
+        names = ["about"]
+    win = app.main_window()
+    for index, name in enumerate(names):
+        win.select_tab(index)
+        time.sleep(0.5)
+        path = os.path.join(os.environ["SHOTS"], "%d-%s.png" % (index, name))
+        subprocess.run(["import", "-window", str(win.id), path], check=True)
+        print("    " + path)
+    win.key("Escape")
+    app.wait_exit()
+EOF
+}
+
+start_simulator
+if [ -n "${DISPLAY:-}" ]; then
+    echo "=== running Zentapad on $DISPLAY"
+    status=0
+    "$bin" || status=$?
+    exit "$status"
+fi
+echo "=== no DISPLAY: running Zentapad in Xvfb, screenshots in $shots"
+start_xvfb
+screenshot_tabs
