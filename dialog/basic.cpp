@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <limits>
 
 #include <QCheckBox>
 #include <QFont>
@@ -42,24 +40,6 @@ const MouseModeEntry* findMouseMode(int64_t mode)
     return it == MOUSE_MODES.end() ? nullptr : &*it;
 }
 
-// The module's 64-bit values go into int widgets; saturate so that a value
-// beyond int lands on the widget's nearer bound instead of wrapping around.
-int toWidgetValue(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
-
-// Keeps a widget's value in a record field; true when the field changed.
-bool storeValue(int64_t& field, int value)
-{
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
-
 // Brings one bit of a record field in line with a check box; true when the
 // bit changed. The field's other bits are left alone.
 bool storeBit(int64_t& field, int64_t bit, bool checked)
@@ -69,18 +49,6 @@ bool storeBit(int64_t& field, int64_t bit, bool checked)
     }
     field = checked ? (field | bit) : (field & ~bit);
     return true;
-}
-
-constexpr char EVENT_NODE_PREFIX[] = "/dev/input/event";
-constexpr size_t EVENT_NODE_PREFIX_LENGTH = sizeof(EVENT_NODE_PREFIX) - 1;
-
-LCDRange* makeRange(const QString& caption, int minValue, int maxValue, int step)
-{
-    auto* range = new LCDRange(caption, 1, nullptr);
-    range->setRange(minValue, maxValue);
-    range->setSingleStep(step);
-    range->setPageStep(step);
-    return range;
 }
 
 } // namespace
@@ -130,9 +98,9 @@ void CBasicTab::buildSystemBeepGroup()
     systemBeepGroup->setFixedSize(356, 200);
     auto* box = new QVBoxLayout(systemBeepGroup);
 
-    frequencyRange = makeRange(tr("Frequency: ( Hz )"), 500, 2000, 100);
+    frequencyRange = makeRange(tr("Frequency: ( Hz )"), 1, 500, 2000, 100, 100);
     box->addWidget(frequencyRange);
-    durationRange = makeRange(tr("Duration: ( ms )"), 50, 500, 50);
+    durationRange = makeRange(tr("Duration: ( ms )"), 1, 50, 500, 50, 50);
     box->addWidget(durationRange);
 }
 
@@ -223,9 +191,7 @@ void CBasicTab::SetDataToUI(CZPObject* pDevice)
         modeLabel->setText(tr(entry->text));
     }
 
-    const bool eventNode =
-        std::strncmp(pDevice->name, EVENT_NODE_PREFIX, EVENT_NODE_PREFIX_LENGTH) == 0;
-    changeButton->setEnabled(!eventNode);
+    changeButton->setEnabled(!IsEventNode(pDevice->name));
 }
 
 void CBasicTab::beepFromSystemBeepToggled(bool isChecked)

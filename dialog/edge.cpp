@@ -1,8 +1,6 @@
 #include "edge.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -19,23 +17,6 @@ constexpr int EDGE_MIN = 50;
 constexpr int EDGE_MAX = 150;
 constexpr int EDGE_SLIDER_STEP = 10;
 constexpr int EDGE_DEFAULT = 100;
-
-// The record's 64-bit values go into int widgets; saturate so that a value
-// beyond int lands on the widget's nearer bound instead of wrapping around.
-int toWidgetValue(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
-
-bool storeValue(int64_t& field, int value)
-{
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "lcdrange.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -145,4 +148,29 @@ void LCDRange::stepBy(int delta)
 void LCDRange::warn(const char* text)
 {
     QMessageBox::warning(this, tr("Warning!"), tr(text), QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+int toWidgetValue(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+bool storeValue(int64_t& field, int value)
+{
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+LCDRange* makeRange(const QString& caption, int coarse, int minValue, int maxValue, int singleStep,
+                    int pageStep)
+{
+    auto* range = new LCDRange(caption, coarse, nullptr);
+    range->setRange(minValue, maxValue);
+    range->setSingleStep(singleStep);
+    range->setPageStep(pageStep);
+    return range;
 }

@@ -4,6 +4,8 @@
 // read-out, slider and "Smaller"/"Larger" buttons. Fine mode shows the exact
 // value and steps by 1; coarse mode shows it truncated to tens and steps by 100.
 
+#include <cstdint>
+
 #include <QString>
 #include <QWidget>
 
@@ -40,3 +42,15 @@ private:
     QLCDNumber* lcd = nullptr;
     QSlider* slider = nullptr; // the only store of the value
 };
+
+// The records' 64-bit values go into int widgets: a value beyond int saturates
+// to the widget's nearer bound instead of wrapping around.
+int toWidgetValue(int64_t value);
+
+// Keeps a widget's value in a record field; true when the field changed.
+bool storeValue(int64_t& field, int value);
+
+// A value widget over [minValue, maxValue] with the slider's steps, as the
+// settings pages build them.
+LCDRange* makeRange(const QString& caption, int coarse, int minValue, int maxValue, int singleStep,
+                    int pageStep);

@@ -40,6 +40,10 @@ static_assert(sizeof(tagInstanceInfo) == INSTANCE_SIZE);
 // then the dialog run modally. Its result is the exit status.
 int ZentapadMain(int argc, char** argv);
 
+// Nodes of the kernel's event interface take neither press and hold nor a
+// mouse-mode change: the settings pages disable those controls for them.
+bool IsEventNode(const char* path);
+
 // Base of the settings pages: UpdateData(TRUE) copies widgets into the working
 // device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
 // the device the page edits.

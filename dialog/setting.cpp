@@ -1,7 +1,5 @@
 #include "setting.h"
 
-#include <cstring>
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -10,20 +8,6 @@
 #include "lcdrange.h"
 
 namespace {
-
-// Nodes of the kernel's event interface cannot take press and hold.
-constexpr char EVENT_NODE_PREFIX[] = "/dev/input/event";
-constexpr size_t EVENT_NODE_PREFIX_LEN = sizeof(EVENT_NODE_PREFIX) - 1;
-
-LCDRange* makeRange(const QString& caption, int coarse, int minValue, int maxValue, int single,
-                    int page)
-{
-    auto* range = new LCDRange(caption, coarse, nullptr);
-    range->setRange(minValue, maxValue);
-    range->setSingleStep(single);
-    range->setPageStep(page);
-    return range;
-}
 
 // Copies a check box into a 1/0 switch of a record; true when the field changed.
 bool takeSwitch(const QCheckBox* box, int16_t* field)
@@ -140,7 +124,7 @@ void CSettingTab::SetDataToUI(CZPObject* pDevice)
         break;
     }
 
-    if (std::strncmp(pDevice->name, EVENT_NODE_PREFIX, EVENT_NODE_PREFIX_LEN) == 0) {
+    if (IsEventNode(pDevice->name)) {
         holdCheck->setEnabled(false);
         holdGroup->setEnabled(false);
     } else {

@@ -19,9 +19,10 @@ std::atomic<double> g_timeScale{1.0};
 std::mutex g_flagMutex;
 std::condition_variable g_flagRaised;
 
-std::chrono::duration<double, std::milli> Scaled(int ms)
+std::chrono::steady_clock::duration Scaled(int ms)
 {
-    return std::chrono::duration<double, std::milli>(ms * zentapad::TimeScale());
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(ms * zentapad::TimeScale()));
 }
 
 } // namespace
@@ -47,9 +48,15 @@ void SleepMs(int ms)
 
 bool WaitForFlag(const std::atomic<unsigned short>& flag, int ms)
 {
+    return WaitForFlagUntil(flag, std::chrono::steady_clock::now() + Scaled(std::max(ms, 0)));
+}
+
+bool WaitForFlagUntil(const std::atomic<unsigned short>& flag,
+                      std::chrono::steady_clock::time_point deadline)
+{
     std::unique_lock lock(g_flagMutex);
-    return g_flagRaised.wait_for(lock, Scaled(std::max(ms, 0)),
-                                 [&flag] { return flag.load(std::memory_order_acquire) != 0; });
+    return g_flagRaised.wait_until(lock, deadline,
+                                   [&flag] { return flag.load(std::memory_order_acquire) != 0; });
 }
 
 } // namespace zentapad
@@ -65,11 +72,13 @@ void RaiseFlag(std::atomic<unsigned short>* flag, unsigned short value)
 
 // Keeps the tick structure of the module's protocol (the flag is first looked
 // at one tick after the call, at most `ticks` ticks in all), but a raised flag
-// ends the tick it falls in at once.
+// ends the tick it falls in at once. Tick boundaries are counted from the
+// call, so a late wake-up does not stretch the whole wait.
 int BusyWaitResponse(std::atomic<unsigned short>* flag, int ticks)
 {
-    for (int tick = 0; tick < ticks; ++tick) {
-        if (zentapad::WaitForFlag(*flag, WAIT_TICK_MS)) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int tick = 1; tick <= ticks; ++tick) {
+        if (zentapad::WaitForFlagUntil(*flag, start + tick * Scaled(WAIT_TICK_MS))) {
             return 1;
         }
     }

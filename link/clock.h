@@ -5,6 +5,7 @@
 // never changes the scale.
 
 #include <atomic>
+#include <chrono>
 
 namespace zentapad {
 
@@ -18,5 +19,8 @@ void SleepMs(int ms);
 // Waits up to `ms` milliseconds of scaled time for `flag` to become non-zero;
 // returns as soon as it is raised through RaiseFlag. True when it is set.
 bool WaitForFlag(const std::atomic<unsigned short>& flag, int ms);
+// The same, up to a point in time.
+bool WaitForFlagUntil(const std::atomic<unsigned short>& flag,
+                      std::chrono::steady_clock::time_point deadline);
 
 } // namespace zentapad

@@ -6,8 +6,13 @@ namespace zpsim::detail {
 
 namespace {
 
-// Short enough that a request's round trip is set by the utility's own poll.
-constexpr auto kPollInterval = std::chrono::microseconds(300);
+// Short enough that a request's round trip is set by the utility's own poll
+// (5 ms), not by ours. Fast while the utility is talking or replies wait; an
+// idle simulator polls slower, so it costs little CPU in the tests that
+// measure the utility's own.
+constexpr auto kBusyPoll = std::chrono::microseconds(300);
+constexpr auto kIdlePoll = std::chrono::milliseconds(2);
+constexpr auto kBusyFor = std::chrono::milliseconds(100);
 constexpr size_t kReadChunk = 256;
 // A utility that never stops writing must not keep the lock from the others.
 constexpr int kChunksPerPoll = 16;
@@ -122,18 +127,26 @@ void queueToUtility(Device& device, const Bytes& bytes)
 void serve(Simulator::State& state)
 {
     std::unique_lock lock(state.mutex);
+    Clock::time_point lastBusy = Clock::now();
     while (!state.stop) {
         const Clock::time_point now = Clock::now();
         bool logged = false;
+        bool waiting = false;
         for (Device& device : state.devices) {
             logged = receive(device, now) || logged;
             releaseDue(device, now);
             flushPending(device);
+            waiting = waiting || !device.delayed.empty() || !device.pending.empty();
         }
         if (logged) {
             state.framesArrived.notify_all();
         }
-        state.wake.wait_for(lock, kPollInterval, [&state] { return state.stop; });
+        if (logged || waiting) {
+            lastBusy = now;
+        }
+        const auto interval =
+            now - lastBusy < kBusyFor ? Clock::duration(kBusyPoll) : Clock::duration(kIdlePoll);
+        state.wake.wait_for(lock, interval, [&state] { return state.stop; });
     }
 }
 

@@ -154,7 +154,8 @@ public:
     void setEepromWord(int dev, int address, uint16_t value);
     int syncCount(int dev) const;
 
-    // Toward the utility.
+    // Toward the utility. What does not fit in the ring waits in the
+    // simulator and follows in order as the utility reads; nothing is dropped.
     void sendNotification(int dev, bool attached);         // also updates the table's state word
     void sendPoint(int dev, uint8_t status, int x, int y); // 14-bit X and Y
     void sendRaw(int dev, const Bytes& bytes);
@@ -172,7 +173,7 @@ public:
     bool waitForFrames(int dev, size_t n, Millis timeout) const;
 
     void addFault(int dev, Fault fault);
-    void clearFaults(int dev);                 // failing EEPROM words included
+    void clearFaults(int dev); // failing EEPROM words and unsent late replies included
     void failEepromWord(int dev, int address); // reads and writes of it get no reply
 
     struct State;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -111,7 +112,15 @@ bool ControlServer::listen(const std::string& path, std::string& error)
         error = path + ": another program listens on this control socket";
         return false;
     }
-    ::unlink(path.c_str());
+    // Only a leftover socket is removed; any other file at the path is not ours.
+    struct stat existing = {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            error = path + ": exists and is not a socket";
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, 8) != 0) {

@@ -42,8 +42,11 @@ std::optional<PointerSample> XPointer::poll()
                        &winY, &mask)) {
         return std::nullopt; // the pointer is on another screen
     }
-    const Units at =
-        pixelsToUnits(rootX, rootY, DisplayWidth(display, screen), DisplayHeight(display, screen));
+    // The whole root window as an ideally mounted panel (see README.md).
+    ScreenTransform panel;
+    panel.width = DisplayWidth(display, screen);
+    panel.height = DisplayHeight(display, screen);
+    const ScreenTransform::Units at = panel.toUnits(rootX, rootY);
     return PointerSample{(mask & Button1Mask) != 0, at};
 }
 

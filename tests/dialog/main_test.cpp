@@ -120,6 +120,8 @@ private slots:
     void withoutActiveDeviceOnlyAboutIsOffered_data();
     void withoutActiveDeviceOnlyAboutIsOffered();
     void pathOf35CharactersIsShownWholeInTitle();
+    void onlyPresentDevicesWithPathAreReadAtStart_data();
+    void onlyPresentDevicesWithPathAreReadAtStart();
     void tabsFollowInOrderWithSettingPageFirst();
     void applyWithoutChangesShowsNothing();
     void detachedDeviceKeepsChangesUntilAttached();
@@ -165,6 +167,7 @@ void MainDialogTest::restoreTable()
 {
     sim->setCount(kDevices);
     for (int slot = 0; slot < kDevices; ++slot) {
+        sim->setState(slot, 0);
         sim->writeTable(kToModule + kEntry * slot, int32Bytes(0x7A10 + slot));
         sim->writeTable(kToModule + kEntry * slot + 8, nameField(pathOf(slot)));
     }
@@ -239,6 +242,39 @@ void MainDialogTest::pathOf35CharactersIsShownWholeInTitle()
     QCOMPARE(dialog.windowTitle(),
              QStringLiteral("VorlenzTouch - ") + QString::fromStdString(path));
     QCOMPARE(dialog.titleText, dialog.windowTitle());
+}
+
+void MainDialogTest::onlyPresentDevicesWithPathAreReadAtStart_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("present") << 0 << QStringLiteral("/dev/ttyS0") << true;
+    QTest::newRow("absent") << 1 << QStringLiteral("/dev/ttyS0") << false;
+    QTest::newRow("present without path") << 0 << QString() << false;
+}
+
+// Apply and the settings tabs follow the active device's attached state as
+// the General page sees it once the pages exist.
+void MainDialogTest::onlyPresentDevicesWithPathAreReadAtStart()
+{
+    QFETCH(int, state);
+    QFETCH(QString, path);
+    QFETCH(bool, read);
+    sim->setState(0, state);
+    sim->writeTable(kToModule + 8, nameField(path.toStdString()));
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    QCOMPARE(dialog.devices[0]->deviceState, state);
+    const QStringList reads{QStringLiteral("0A 02 00 48"), QStringLiteral("0A 02 00 45"),
+                            QStringLiteral("0A 02 00 3B"), QStringLiteral("0A 02 00 38"),
+                            QStringLiteral("0A 02 00 34"), QStringLiteral("0A 02 00 3F"),
+                            QStringLiteral("0A 02 00 36")};
+    QCOMPARE(framesHex(0), read ? reads : QStringList());
+    QCOMPARE(framesHex(1), reads);
+    QCOMPARE(dialog.applyButton->isEnabled(), read);
+    for (int tab = 1; tab <= dialog.pageCount; ++tab)
+        QCOMPARE(dialog.tabWidget->isTabEnabled(tab), read);
 }
 
 void MainDialogTest::tabsFollowInOrderWithSettingPageFirst()

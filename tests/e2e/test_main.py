@@ -60,6 +60,17 @@ def test_leftover_record_is_claimed():
             assert app.wait_exit() == 0, name
 
 
+def test_record_naming_the_starting_process_itself_is_claimed():
+    # Only a leftover can name the process that is just starting.
+    e2e.remove_instance_record()
+    with e2e.Session() as s:
+        app = s.start_app(before_exec=e2e.write_instance_record)
+        app.message_box("Message")
+        assert e2e.instance_record() == (app.pid, e2e.instance_check(app.pid))
+        close_no_controller_box(app).key("Escape")
+        assert app.wait_exit() == 0
+
+
 def test_live_process_of_same_user_counts_as_running():
     e2e.remove_instance_record()
     with e2e.Session() as s:
@@ -119,6 +130,7 @@ if __name__ == "__main__":
     e2e.main([
         test_second_copy_exits_at_once_and_leaves_first_copys_record,
         test_leftover_record_is_claimed,
+        test_record_naming_the_starting_process_itself_is_claimed,
         test_live_process_of_same_user_counts_as_running,
         test_instance_segment_that_cannot_be_got_ends_with_status_1,
         test_without_module_only_about_and_each_way_out,

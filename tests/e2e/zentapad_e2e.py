@@ -9,15 +9,34 @@ Example::
 
     import zentapad_e2e as e2e
 
-    with e2e.Session() as s:
-        sim = s.start_sim(e2e.scenario("default.scn"))   # or s.start_sim(text="...")
-        app = s.start_app()
-        win = app.main_window()              # title "VorlenzTouch - /dev/..."
-        win.select_tab(e2e.TAB_EDGE)
-        win.click_button("Apply")
-        app.key("Escape")
-        assert app.wait_exit() == 0
-        print(sim.dump()["devices"][0]["frames"])
+    def test_edge_switch_reaches_the_module():
+        with e2e.Session() as s:
+            sim = s.start_sim(text="[device]\\npath = /dev/ttyS0\\n")  # or a scenario path
+            app = s.start_app()
+            win = app.main_window()          # title "VorlenzTouch - /dev/ttyS0"
+            win.select_tab(e2e.TAB_EDGE)
+            win.click(41, 420)               # "Enable Edge Compensation"
+            win.click_button("Apply")
+            app.close_message_box("Message")
+            win.key("Escape")
+            assert app.wait_exit() == 0
+            assert "0A 02 00 43" in sim.frames(0)  # the sync request
+
+    if __name__ == "__main__":
+        e2e.main([test_edge_switch_reaches_the_module])
+
+What there is:
+- Session: start_sim(scenario_path | text=...), start_app(binary, env,
+  before_exec), start_process(argv), write_scenario(text), path(name).
+- Sim: command(line) -> "ok ..." (raises on "error: ..."), dump() -> dict,
+  device(n), frames(n) -> hex strings of the frames device n received.
+- App: main_window(), window(title_regex), message_box(title),
+  close_message_box(title), key(...), wait_exit(timeout), running(), pid.
+- Window: click(x, y), click_button("OK" | "Cancel" | "Apply"),
+  select_tab(index), key(...), type(text), geometry(), name().
+- The single-instance record: instance_record(), write_instance_record(pid,
+  check), instance_check(pid), write_instance_segment(bytes),
+  remove_instance_record(); screenshot(path); wait_until(predicate, timeout).
 
 Everything a Session started is killed when the `with` block ends, whatever
 happened. e2e.skip(reason) ends the test as skipped (exit status 77).
@@ -34,7 +53,6 @@ import json
 import os
 import select
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -424,16 +442,29 @@ class Session:
                 break
         return Sim(proc, control)
 
-    def start_app(self, binary=None, env=None):
-        """Starts Zentapad (ZENTAPAD_BIN unless `binary`) on the xcb platform."""
+    def start_app(self, binary=None, env=None, before_exec=None):
+        """Starts Zentapad (ZENTAPAD_BIN unless `binary`) on the xcb platform.
+
+        `before_exec(pid)`, when given, runs once the process exists and
+        before the program starts in it (the pid stays the same).
+        """
         require_tools("xdotool")
         binary = binary or program("ZENTAPAD_BIN")
         full_env = dict(os.environ)
         full_env["QT_QPA_PLATFORM"] = "xcb"
         full_env["LSAN_OPTIONS"] = self._lsan_options(full_env.get("LSAN_OPTIONS", ""))
         full_env.update(env or {})
-        proc = subprocess.Popen([binary], env=full_env, stdin=subprocess.DEVNULL)
+        if before_exec is None:
+            proc = subprocess.Popen([binary], env=full_env, stdin=subprocess.DEVNULL)
+            self.procs.append(proc)
+            return App(proc)
+        # A shell that waits for a line, then becomes the program.
+        proc = subprocess.Popen(["sh", "-c", 'read _ && exec "$0"', binary], env=full_env,
+                                stdin=subprocess.PIPE)
         self.procs.append(proc)
+        before_exec(proc.pid)
+        proc.stdin.write(b"go\n")
+        proc.stdin.close()
         return App(proc)
 
     def _lsan_options(self, options):

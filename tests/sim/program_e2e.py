@@ -107,6 +107,15 @@ def main():
     check("foreign table kept", exists(TABLE_KEY), True)
     libc.shmctl(foreign, IPC_RMID, None)
 
+    # A control path that is some other file is refused, and the file kept.
+    other = sock + ".txt"
+    with open(other, "w") as f:
+        f.write("keep me")
+    refused = Program(program, scenario, other)
+    check("refuses a control path that is no socket", refused.proc.wait(5), 1)
+    check("that file kept", open(other).read(), "keep me")
+    check("no table left behind", exists(TABLE_KEY), False)
+
     # quit over the socket ends it cleanly too.
     sim = Program(program, scenario, sock)
     check("quit answers", sim.ask("quit"), "ok bye")

@@ -190,6 +190,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Point{"OutOfRangeIsClamped", 0x00, -5, 20000, "80 00 00 7F 7F"}),
     [](const auto& info) { return info.param.name; });
 
+struct Mapping
+{
+    std::string name;
+    zpsim::ScreenTransform panel;
+    int px;
+    int py;
+    int x;
+    int y;
+};
+
+class ScreenMapping : public ::testing::TestWithParam<Mapping>
+{
+};
+
+TEST_P(ScreenMapping, PutsPixelsWhereThePanelReportsThem)
+{
+    const Mapping& row = GetParam();
+    const auto units = row.panel.toUnits(row.px, row.py);
+    EXPECT_EQ(units.x, row.x);
+    EXPECT_EQ(units.y, row.y);
+}
+
+const zpsim::ScreenTransform kMirrored{
+    .width = 1000, .height = 500, .left = 2000, .right = 48, .bottom = 100, .top = 1900};
+
+INSTANTIATE_TEST_SUITE_P(
+    Mappings, ScreenMapping,
+    ::testing::Values(Mapping{"TopLeftIsHighY", {}, 0, 0, 0, 2046},
+                      Mapping{"BottomRightIsLowY", {}, 1279, 1023, 2046, 0},
+                      Mapping{"Centre", {}, 640, 512, 1024, 1022},
+                      Mapping{"MirroredTopLeft", kMirrored, 0, 0, 2000, 1896},
+                      Mapping{"MirroredCentre", kMirrored, 500, 250, 1024, 996},
+                      Mapping{"OffScreenIsTheEdge", kMirrored, -10, 600, 2000, 100}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Segments, TouchStrokeAndLiftReachTheRingInOrder)
+{
+    zpsim::Simulator sim(zpsim::Profile{.devices = {zpsim::DeviceProfile{}}});
+    ASSERT_TRUE(sim.ok());
+    rawclient::Slot client(0);
+    const auto centre = zpsim::ScreenTransform{}.toUnits(640, 512);
+    sim.touch(0, centre.x, centre.y, 2);
+    sim.stroke(0, 0, 0, 256, 128, 2);
+    sim.lift(0);
+    EXPECT_EQ(toHex(client.receive(35)), "81 08 00 07 7E 81 08 00 07 7E "
+                                         "81 00 00 00 00 81 01 00 00 40 81 02 00 01 00 "
+                                         "80 02 00 01 00");
+}
+
 // A ring the utility does not drain fills up; the rest waits instead of
 // being dropped and follows in order once there is room.
 TEST(Segments, FullRingTowardTheUtilityHoldsBytesBack)
