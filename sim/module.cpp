@@ -41,8 +41,14 @@ constexpr RecordRequest kRecordRequests[] = {
 Bytes reply(uint8_t cls, uint8_t code, const Bytes& data = {})
 {
     const size_t n = std::min(data.size(), kMaxPayload - 2);
-    Bytes out{0x0A, static_cast<uint8_t>(n + 2), cls, code};
-    out.insert(out.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    // Sized up front: an initializer list followed by insert() trips a false
+    // out-of-bounds warning of GCC 12 at -O2.
+    Bytes out(n + 4);
+    out[0] = 0x0A;
+    out[1] = static_cast<uint8_t>(n + 2);
+    out[2] = cls;
+    out[3] = code;
+    std::copy_n(data.begin(), n, out.begin() + 4);
     return out;
 }
 

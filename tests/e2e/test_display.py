@@ -2,8 +2,6 @@
 reaches the module as one record write, with the module's own high mode
 bits and reserved bytes kept, and one sync request."""
 
-import time
-
 import zentapad_e2e as e2e
 
 # Customised area (code 9) with bit 63 of the mode set, reserved bytes
@@ -29,27 +27,8 @@ EDITS = {"Left": (130, 351), "Top": (305, 351), "Right": (130, 379), "Bottom": (
 WRITTEN = "0900000000000080" "1122334455667788" "C8000000" "08070000" "64000000" "84030000"
 
 
-def compact(text):
-    return "".join(str(text).split()).upper()
 
 
-def dialog(app):
-    # Only the dialog carries the device path in its title; give it a moment
-    # to take input once it is mapped.
-    win = app.window("^VorlenzTouch - /dev/ttyS0$")
-    time.sleep(0.5)
-    return win
-
-
-def close_result_box(app):
-    # The box takes a moment after mapping before it accepts keys.
-    app.message_box("Message")
-    time.sleep(0.5)
-    app.close_message_box("Message")
-
-
-def frames(sim):
-    return [compact(f["hex"]) for f in sim.dump()["devices"][0]["frames"]]
 
 
 def type_into(win, edit, digits):
@@ -62,8 +41,8 @@ def test_typed_rectangle_is_written_once_and_synced():
     with e2e.Session() as s:
         sim = s.start_sim(text=SCENARIO)
         app = s.start_app()
-        win = dialog(app)
-        assert len(frames(sim)) == START_UP_READS, frames(sim)
+        win = app.dialog("/dev/ttyS0")
+        assert len(sim.frame_hex(0)) == START_UP_READS, sim.frame_hex(0)
 
         win.select_tab(e2e.TAB_DISPLAY)
         type_into(win, "Top", "0100")
@@ -71,12 +50,12 @@ def test_typed_rectangle_is_written_once_and_synced():
         type_into(win, "Left", "0200")
         type_into(win, "Right", "1800")
         win.click_button("Apply")
-        close_result_box(app)
+        app.close_result_box()
 
         device = sim.dump()["devices"][0]
-        assert compact(device["records"]["rect"]) == WRITTEN, device["records"]["rect"]
-        assert frames(sim)[START_UP_READS:] == ["0A220040" + WRITTEN, "0A020043"], \
-            frames(sim)[START_UP_READS:]
+        assert e2e.compact(device["records"]["rect"]) == WRITTEN, device["records"]["rect"]
+        assert sim.frame_hex(0)[START_UP_READS:] == ["0A220040" + WRITTEN, "0A020043"], \
+            sim.frame_hex(0)[START_UP_READS:]
         assert device["sync"] == 1, device["sync"]
 
         app.key("Escape")

@@ -22,21 +22,14 @@ START_UP_READS = 7
 WRITTEN = "6400000000000000" * 4 + "0100" + "ABCDEF012345"
 
 
-def compact(text):
-    return "".join(str(text).split()).upper()
-
-
-def frames(sim):
-    return [compact(f["hex"]) for f in sim.dump()["devices"][0]["frames"]]
 
 
 def test_enabled_defaults_are_written_once_and_synced():
     with e2e.Session() as s:
         sim = s.start_sim(text=SCENARIO)
         app = s.start_app()
-        app.main_window()
-        e2e.wait_until(lambda: len(frames(sim)) >= START_UP_READS, what="the start-up reads")
-        win = app.main_window()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
 
         win.select_tab(e2e.TAB_EDGE)
         # With compensation off the value widgets are disabled, so Tab from the
@@ -46,9 +39,9 @@ def test_enabled_defaults_are_written_once_and_synced():
         app.close_message_box("Message")
 
         device = sim.dump()["devices"][0]
-        assert compact(device["records"]["edge"]) == WRITTEN, device["records"]["edge"]
-        assert frames(sim)[START_UP_READS:] == ["0A2A0035" + WRITTEN, "0A020043"], \
-            frames(sim)[START_UP_READS:]
+        assert e2e.compact(device["records"]["edge"]) == WRITTEN, device["records"]["edge"]
+        assert sim.frame_hex(0)[START_UP_READS:] == ["0A2A0035" + WRITTEN, "0A020043"], \
+            sim.frame_hex(0)[START_UP_READS:]
         assert device["sync"] == 1, device["sync"]
 
         app.key("Escape")

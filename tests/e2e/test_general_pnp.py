@@ -26,50 +26,29 @@ TITLE = "VorlenzTouch - /dev/ttyS0"
 POLL_WAIT = 10.0
 
 
-def frame_hex(frame):
-    if isinstance(frame, dict):
-        frame = frame.get("hex", frame.get("bytes", ""))
-    return "".join(str(frame).split()).upper()
 
 
-def frames(sim, dev):
-    return [frame_hex(f) for f in sim.dump()["devices"][dev]["frames"]]
-
-
-def wait_for_frames(sim, dev, count, what):
-    return e2e.wait_until(lambda: len(frames(sim, dev)) >= count and frames(sim, dev),
-                          POLL_WAIT, 0.1, what)
-
-
-def dialog_titled(app, title):
-    """The dialog's window once it carries `title` (not the splash screen)."""
-    def found():
-        for wid in e2e.find_windows(".*", app.pid):
-            win = e2e.Window(wid)
-            if e2e.xdotool("getwindowname", wid, check=False).rstrip("\n") == title:
-                return win
-        return None
-    return e2e.wait_until(found, e2e.DEFAULT_TIMEOUT, 0.1, "a window titled %r" % title)
 
 
 def start(session, binary=None):
     sim = session.start_sim(text=SCENARIO)
     app = session.start_app(binary)
-    win = dialog_titled(app, TITLE)
+    win = app.dialog("/dev/ttyS0")
     # Both controllers are read in full at start-up.
-    wait_for_frames(sim, 0, len(RE_READ), "the start-up reads of controller 0")
-    wait_for_frames(sim, 1, len(RE_READ), "the start-up reads of controller 1")
+    sim.wait_for_frames(0, len(RE_READ), POLL_WAIT, "the start-up reads of controller 0")
+    sim.wait_for_frames(1, len(RE_READ), POLL_WAIT, "the start-up reads of controller 1")
     return sim, app, win
 
 
 def replug_and_expect_re_read(sim, dev):
-    before = len(frames(sim, dev))
+    before = len(sim.frame_hex(dev))
     sim.command("unplug %d" % dev)
     # An unplug alone sends nothing, even after a poll has shown it.
     time.sleep(3.5)
-    assert len(frames(sim, dev)) == before, "an unplug sent frames: %r" % frames(sim, dev)[before:]
+    assert len(sim.frame_hex(dev)) == before, "an unplug sent frames: %r" % sim.frame_hex(dev)[before:]
     sim.command("plug %d" % dev)
-    got = wait_for_frames(sim, dev, before + len(RE_READ), "the re-read of controller %d" % dev)
+    got = sim.wait_for_frames(dev, before + len(RE_READ), POLL_WAIT,
+                              "the re-read of controller %d" % dev)
     assert got[before:before + len(RE_READ)] == RE_READ, got[before:]
 
 
@@ -79,7 +58,7 @@ def test_replugged_active_controller_is_re_read():
         replug_and_expect_re_read(sim, 0)
         assert win.name() == TITLE, win.name()
         # The other controller was left alone.
-        assert len(frames(sim, 1)) == len(RE_READ), frames(sim, 1)
+        assert len(sim.frame_hex(1)) == len(RE_READ), sim.frame_hex(1)
         app.key("Escape")
         assert app.wait_exit() == 0
 
@@ -88,7 +67,7 @@ def test_replugged_inactive_controller_is_re_read():
     with e2e.Session() as s:
         sim, app, win = start(s)
         replug_and_expect_re_read(sim, 1)
-        assert len(frames(sim, 0)) == len(RE_READ), frames(sim, 0)
+        assert len(sim.frame_hex(0)) == len(RE_READ), sim.frame_hex(0)
         app.key("Escape")
         assert app.wait_exit() == 0
 

@@ -24,21 +24,14 @@ BEEP = "0500000000000000" "0400000000000000" "C800000000000000" "4C0400000000000
 MOUSE = "0100000000000000"  # "Click on Touch"
 
 
-def compact(text):
-    return "".join(str(text).split()).upper()
-
-
-def frames(sim):
-    return [compact(f["hex"]) for f in sim.dump()["devices"][0]["frames"]]
 
 
 def test_beep_and_mouse_mode_are_written_once_and_synced():
     with e2e.Session() as s:
         sim = s.start_sim(text=SCENARIO)
         app = s.start_app()
-        app.main_window()
-        e2e.wait_until(lambda: len(frames(sim)) >= START_UP_READS, what="the start-up reads")
-        win = app.main_window()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
 
         win.select_tab(e2e.TAB_MISC)
         # Tab order from the tab bar: the four beep boxes, then "Smaller" and
@@ -50,10 +43,10 @@ def test_beep_and_mouse_mode_are_written_once_and_synced():
         app.close_message_box("Message")
 
         device = sim.dump()["devices"][0]
-        assert compact(device["records"]["beep"]) == BEEP, device["records"]["beep"]
-        assert compact(device["records"]["mouse"]) == MOUSE, device["records"]["mouse"]
-        assert frames(sim)[START_UP_READS:] == ["0A220047" + BEEP, "0A0A0044" + MOUSE,
-                                                "0A020043"], frames(sim)[START_UP_READS:]
+        assert e2e.compact(device["records"]["beep"]) == BEEP, device["records"]["beep"]
+        assert e2e.compact(device["records"]["mouse"]) == MOUSE, device["records"]["mouse"]
+        assert sim.frame_hex(0)[START_UP_READS:] == ["0A220047" + BEEP, "0A0A0044" + MOUSE,
+                                                "0A020043"], sim.frame_hex(0)[START_UP_READS:]
         assert device["sync"] == 1, device["sync"]
 
         app.key("Escape")

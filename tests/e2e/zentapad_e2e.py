@@ -50,6 +50,7 @@ disabled tabs as the tab bar does.
 import ctypes
 import ctypes.util
 import json
+import re
 import os
 import select
 import shutil
@@ -284,6 +285,11 @@ class Window:
 # Processes
 
 
+def compact(text):
+    """Hex text without spaces, upper case: "0a 02 00 43" -> "0A020043"."""
+    return "".join(str(text).split()).upper()
+
+
 class Sim:
     """zentapad-module-sim with its control socket."""
 
@@ -327,6 +333,17 @@ class Sim:
         """The frames device `dev` received, oldest first, as "0A 02 00 43" hex strings."""
         return [frame["hex"] for frame in self.device(dev)["frames"]]
 
+    def frame_hex(self, dev):
+        """The same frames as compact hex strings ("0A020043")."""
+        return [compact(frame) for frame in self.frames(dev)]
+
+    def wait_for_frames(self, dev, count, timeout=DEFAULT_TIMEOUT, what="frames"):
+        """Waits until device `dev` has received `count` frames; returns them (compact)."""
+        def enough():
+            got = self.frame_hex(dev)
+            return got if len(got) >= count else None
+        return wait_until(enough, timeout, 0.1, what)
+
 
 class App:
     """One running Zentapad process."""
@@ -354,6 +371,21 @@ class App:
             ids = find_windows(name, self.pid)
             return ids[-1] if ids else None
         return Window(wait_until(found, timeout, 0.1, "window %r" % name))
+
+    def dialog(self, path, timeout=DEFAULT_TIMEOUT):
+        """The main dialog once its title carries the active device's `path`.
+
+        Only the dialog has that title (not the splash screen, whose window
+        goes away); it is given a moment to take input once it is mapped."""
+        win = self.window("^VorlenzTouch - %s$" % re.escape(path), timeout)
+        time.sleep(0.5)
+        return win
+
+    def close_result_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
+        """Closes Apply's result box, which takes a moment after mapping to accept keys."""
+        self.message_box(title, timeout)
+        time.sleep(0.5)
+        self.close_message_box(title, timeout)
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
         """The main dialog, with or without a device path in its title."""
