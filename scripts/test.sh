@@ -28,7 +28,25 @@ run_preset() {
         return 1
     fi
     echo "=== $preset: tests"
-    ctest --preset "$preset" -j "$jobs" --output-on-failure
+    local out="build/$preset-ctest.log"
+    ctest --preset "$preset" -j "$jobs" --output-on-failure 2>&1 | tee "$out"
+    local rc=${PIPESTATUS[0]}
+    tally "$out"
+    return "$rc"
+}
+
+# Adds one ctest run's counts to the totals printed at the end.
+passed=0 failed=0 skipped=0
+tally() {
+    local line total bad skip
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+    [ -n "$line" ] || return 0
+    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+    skip=$(grep -cE '\(Skipped\)$' "$1" || true)
+    passed=$((passed + total - bad - skip))
+    failed=$((failed + bad))
+    skipped=$((skipped + skip))
 }
 
 for preset in "${presets[@]}"; do
@@ -43,4 +61,6 @@ if ! bash scripts/check-format.sh; then
     status=1
 fi
 
+echo "=== all presets"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status
