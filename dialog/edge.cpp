@@ -22,11 +22,7 @@ constexpr int EDGE_DEFAULT = 100;
 
 LCDRange* createCustomizedLCD(const QString& caption, BOOL coarse)
 {
-    auto* range = new LCDRange(caption, coarse, nullptr);
-    range->setRange(EDGE_MIN, EDGE_MAX);
-    range->setSingleStep(EDGE_SLIDER_STEP);
-    range->setPageStep(EDGE_SLIDER_STEP);
-    return range;
+    return makeRange(caption, coarse, EDGE_MIN, EDGE_MAX, EDGE_SLIDER_STEP, EDGE_SLIDER_STEP);
 }
 
 CEdgeTab::CEdgeTab(void* workingInfo) : CBaseTab(nullptr), workingInfo(workingInfo)

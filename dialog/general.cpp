@@ -281,18 +281,11 @@ QWidget* CGeneralTab::buildInfoGroup()
         return value;
     };
 
-    CZPObject* active = mainDialog->activeDevice;
 #ifndef ZENTAPAD_EARLIER_RELEASE
     typeLabel = addRow(tr("Type:"));
-    if (active) {
-        copyName(active->typeText, productTypeText(GetProductID(active->name)),
-                 DEVICE_NAME_MAX + 1);
-        typeLabel->setText(QString::fromLatin1(active->typeText));
-    }
 #endif
     deviceLabel = addRow(tr("Active Device:"));
-    if (active)
-        deviceLabel->setText(pathText(active->name));
+    showActiveDevice();
     versionLabel = addRow(tr("X Module Version:"));
     versionLabel->setText(ModuleVersionText(mainDialog->moduleVersion));
     driverLabel = addRow(tr("Driver Version:"));
@@ -385,7 +378,9 @@ void CGeneralTab::updatePageStatus()
     }
 }
 
-void CGeneralTab::updateGeneralInfo()
+// The panel type is read from the node each time: the node behind a path
+// may have changed since it was last shown.
+void CGeneralTab::showActiveDevice()
 {
     CZPObject* active = mainDialog->activeDevice;
     if (!active)
@@ -395,6 +390,14 @@ void CGeneralTab::updateGeneralInfo()
     typeLabel->setText(QString::fromLatin1(active->typeText));
 #endif
     deviceLabel->setText(pathText(active->name));
+}
+
+void CGeneralTab::updateGeneralInfo()
+{
+    CZPObject* active = mainDialog->activeDevice;
+    if (!active)
+        return;
+    showActiveDevice();
     mainDialog->titleText = QString::asprintf("%s - ", "VorlenzTouch") + pathText(active->name);
     mainDialog->setWindowTitle(mainDialog->titleText);
 }

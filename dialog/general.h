@@ -73,5 +73,6 @@ private:
     QWidget* buildInfoGroup();
     void addDeviceRow(CZPObject* device);
     void showRow(CZPObject* device, int kind, bool attached);
+    void showActiveDevice();
     void refreshActiveDevice(CZPObject* device);
 };

@@ -128,7 +128,7 @@ void CSplitTab::UpdateData(BOOL toModel)
 
     // Only the area code is ours; the bits above it go back as they came.
     int64_t code = 0;
-    if (checkedRadio(&code) && code != (rect.mode & AREA_CODE_MASK)) {
+    if (checkedCode(&code) && code != (rect.mode & AREA_CODE_MASK)) {
         rect.mode = (rect.mode & ~AREA_CODE_MASK) | code;
         device->dirtyFlags |= DIRTY_RECT;
     }
@@ -257,54 +257,38 @@ void CSplitTab::changeRightValue()
 void CSplitTab::changeMode()
 {
     areaGroup->setEnabled(false);
-    const std::array others{fullRadio,     upperRadio,    lowerRadio,    leftRadio,    rightRadio,
-                            quarter1Radio, quarter2Radio, quarter3Radio, quarter4Radio};
-    for (const QRadioButton* radio : others) {
-        if (radio->isChecked())
+    const auto radios = radiosByCode();
+    for (int64_t code = SPLIT_FULL; code < SPLIT_CUSTOMIZED; ++code) {
+        if (radios[std::size_t(code)]->isChecked())
             return;
     }
     if (customizedRadio->isChecked())
         areaGroup->setEnabled(true);
 }
 
-QRadioButton* CSplitTab::radioForCode(int64_t code) const
+std::array<QRadioButton*, CSplitTab::AREA_CODES> CSplitTab::radiosByCode() const
 {
-    switch (code) {
-    case SPLIT_FULL:
-        return fullRadio;
-    case SPLIT_QUARTER1:
-        return quarter1Radio;
-    case SPLIT_QUARTER2:
-        return quarter2Radio;
-    case SPLIT_QUARTER3:
-        return quarter3Radio;
-    case SPLIT_QUARTER4:
-        return quarter4Radio;
-    case SPLIT_UPPER:
-        return upperRadio;
-    case SPLIT_LOWER:
-        return lowerRadio;
-    case SPLIT_RIGHT:
-        return rightRadio;
-    case SPLIT_LEFT:
-        return leftRadio;
-    case SPLIT_CUSTOMIZED:
-        return customizedRadio;
-    default:
-        return nullptr;
-    }
+    return {fullRadio,  quarter1Radio, quarter2Radio, quarter3Radio, quarter4Radio,
+            upperRadio, lowerRadio,    rightRadio,    leftRadio,     customizedRadio};
 }
 
-QRadioButton* CSplitTab::checkedRadio(int64_t* code) const
+QRadioButton* CSplitTab::radioForCode(int64_t code) const
 {
+    if (code < SPLIT_FULL || code > SPLIT_CUSTOMIZED)
+        return nullptr;
+    return radiosByCode()[std::size_t(code)];
+}
+
+bool CSplitTab::checkedCode(int64_t* code) const
+{
+    const auto radios = radiosByCode();
     for (int64_t c = SPLIT_FULL; c <= SPLIT_CUSTOMIZED; ++c) {
-        QRadioButton* radio = radioForCode(c);
-        if (radio->isChecked()) {
+        if (radios[std::size_t(c)]->isChecked()) {
             *code = c;
-            return radio;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void CSplitTab::warn(const QString& text)

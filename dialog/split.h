@@ -3,6 +3,7 @@
 // The "Display" page: the part of the screen the panel maps to, one of ten
 // area codes, and the customised rectangle in 2048ths of the screen.
 
+#include <array>
 #include <cstdint>
 
 #include <QString>
@@ -60,9 +61,14 @@ public:
     int32_t areaBottom = 0;
 
 private:
+    static constexpr std::size_t AREA_CODES = SPLIT_CUSTOMIZED + 1;
+
     void buildModeGroup();
     void buildAreaGroup();
+    // The radios in the order of their area codes.
+    std::array<QRadioButton*, AREA_CODES> radiosByCode() const;
     QRadioButton* radioForCode(int64_t code) const;
-    QRadioButton* checkedRadio(int64_t* code) const;
+    // The code of the checked radio; false while none is checked.
+    bool checkedCode(int64_t* code) const;
     void warn(const QString& text);
 };

@@ -75,8 +75,10 @@ void AttachRing(const tagShareInfo& info, int& shmId, tagPortFIFO*& fifo, int& r
             return;
         }
     }
+    // A segment too small for the ring header would have its header fields
+    // read past the segment's end.
     shmid_ds stat{};
-    if (shmctl(shmId, IPC_STAT, &stat) == -1) {
+    if (shmctl(shmId, IPC_STAT, &stat) == -1 || stat.shm_segsz < FIFO_HEADER_SIZE) {
         return;
     }
     void* address = shmat(shmId, nullptr, 0);
@@ -358,29 +360,36 @@ void CPort::DispatchPoint()
     ServicePointHook(frameBuf[0], x * 65536UL + y);
 }
 
-void CPort::ServiceCmdHook(unsigned char cls, unsigned int code, unsigned long length,
-                           void* payload)
+namespace {
+
+// Runs `service` on every registration in registration order, under the
+// port's mutex. Each successor is read before its predecessor's callback runs.
+template <typename Service> void WalkHooks(CPort& port, Service service)
 {
-    const auto codeByte = static_cast<unsigned char>(code);
-    std::lock_guard lock(mutex);
-    for (tagListNode* node = hookList.next; node != nullptr;) {
+    std::lock_guard lock(port.mutex);
+    for (tagListNode* node = port.hookList.next; node != nullptr;) {
         tagListNode* next = node->next;
-        auto* hook = static_cast<CHook*>(node->data);
-        if (hook->replyClass == cls && (hook->matchCode == 0 || hook->replyCode == codeByte)) {
-            hook->ServiceCmdCallback(length, payload);
-        }
+        service(*static_cast<CHook*>(node->data));
         node = next;
     }
 }
 
+} // namespace
+
+void CPort::ServiceCmdHook(unsigned char cls, unsigned int code, unsigned long length,
+                           void* payload)
+{
+    const auto codeByte = static_cast<unsigned char>(code);
+    WalkHooks(*this, [&](CHook& hook) {
+        if (hook.replyClass == cls && (hook.matchCode == 0 || hook.replyCode == codeByte)) {
+            hook.ServiceCmdCallback(length, payload);
+        }
+    });
+}
+
 void CPort::ServicePointHook(unsigned long status, unsigned long xy)
 {
-    std::lock_guard lock(mutex);
-    for (tagListNode* node = hookList.next; node != nullptr;) {
-        tagListNode* next = node->next;
-        static_cast<CHook*>(node->data)->ServicePointCallback(status, xy);
-        node = next;
-    }
+    WalkHooks(*this, [&](CHook& hook) { hook.ServicePointCallback(status, xy); });
 }
 
 void CPort::AcquireLock()

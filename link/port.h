@@ -85,9 +85,14 @@ int WrtieFifoBuffer(tagPortFIFO* fifo, char* data, int n, int room);
 int ReadFifoBuffer(tagPortFIFO* fifo, char* out, int n, int room);
 int PurgeFifoBuffer(tagPortFIFO* fifo, int n, int room);
 
+// A segment beyond what an int can index is used up to INT32_MAX bytes.
 constexpr int FifoRoom(long segmentBytes)
 {
-    return segmentBytes <= FIFO_HEADER_SIZE ? 0 : static_cast<int>(segmentBytes - FIFO_HEADER_SIZE);
+    if (segmentBytes <= FIFO_HEADER_SIZE) {
+        return 0;
+    }
+    const long room = segmentBytes - FIFO_HEADER_SIZE;
+    return room > INT32_MAX ? INT32_MAX : static_cast<int>(room);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int GET_FRAME_SIZE = 4;
+constexpr int FRAME_PREFIX = 4; // header, length, class, code: all a get frame holds
 constexpr int EEPROM_WRITE_BLOCK = 32;
 constexpr int EEPROM_REPLY_MIN = 4; // class, address, low byte, high byte
 constexpr int PAYLOAD_DATA = 2;     // payload offset of a frame's data
@@ -111,7 +111,7 @@ unsigned short SetEEPROMCallback(void*, unsigned long, void*)
 
 int CPort::SendRecord(unsigned char code, unsigned char replyCode, const void* record, int size)
 {
-    auto* frame = new (std::nothrow) unsigned char[static_cast<size_t>(size) + GET_FRAME_SIZE];
+    auto* frame = new (std::nothrow) unsigned char[static_cast<size_t>(size) + FRAME_PREFIX];
     if (frame == nullptr) {
         return 0;
     }
@@ -119,18 +119,18 @@ int CPort::SendRecord(unsigned char code, unsigned char replyCode, const void* r
     frame[1] = static_cast<unsigned char>(size + PAYLOAD_DATA);
     frame[2] = CLASS_MODULE;
     frame[3] = code;
-    std::memcpy(frame + GET_FRAME_SIZE, record, static_cast<size_t>(size));
-    const int result = GetHardwareInfo(frame, size + GET_FRAME_SIZE, CLASS_MODULE, replyCode,
-                                       nullptr, GenericSetCallback, REQUEST_WAIT_TICKS);
+    std::memcpy(frame + FRAME_PREFIX, record, static_cast<size_t>(size));
+    const int result = GetHardwareInfo(frame, size + FRAME_PREFIX, CLASS_MODULE, replyCode, nullptr,
+                                       GenericSetCallback, REQUEST_WAIT_TICKS);
     delete[] frame;
     return result;
 }
 
 int CPort::FetchRecord(unsigned char code, unsigned char replyCode, void* record, int size)
 {
-    unsigned char frame[GET_FRAME_SIZE] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_MODULE, code};
+    unsigned char frame[FRAME_PREFIX] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_MODULE, code};
     tagReplyBuffer buffer{size, record};
-    return GetHardwareInfo(frame, GET_FRAME_SIZE, CLASS_MODULE, replyCode, &buffer,
+    return GetHardwareInfo(frame, FRAME_PREFIX, CLASS_MODULE, replyCode, &buffer,
                            GenericGetCallback, REQUEST_WAIT_TICKS);
 }
 
@@ -212,9 +212,9 @@ int CPort::SetRectInfo(tagrectinfo* info)
 
 int CPort::SyncModuleData()
 {
-    unsigned char frame[GET_FRAME_SIZE] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_MODULE,
-                                           REQ_SYNC_MODULE_DATA};
-    return GetHardwareInfo(frame, GET_FRAME_SIZE, CLASS_MODULE, REPLY_SYNC_MODULE_DATA, nullptr,
+    unsigned char frame[FRAME_PREFIX] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_MODULE,
+                                         REQ_SYNC_MODULE_DATA};
+    return GetHardwareInfo(frame, FRAME_PREFIX, CLASS_MODULE, REPLY_SYNC_MODULE_DATA, nullptr,
                            GenericSetCallback, REQUEST_WAIT_TICKS);
 }
 
@@ -250,10 +250,10 @@ int CPort::GetXineramaInfo()
 
 int CPort::GetEEPROM(unsigned char address, unsigned short* value)
 {
-    unsigned char frame[GET_FRAME_SIZE] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_EEPROM_READ, address};
+    unsigned char frame[FRAME_PREFIX] = {FRAME_HEADER, PAYLOAD_DATA, CLASS_EEPROM_READ, address};
     unsigned short word = 0;
-    if (!GetHardwareInfo(frame, GET_FRAME_SIZE, CLASS_EEPROM_READ, address, &word,
-                         GetEEPROMCallback, REQUEST_WAIT_TICKS)) {
+    if (!GetHardwareInfo(frame, FRAME_PREFIX, CLASS_EEPROM_READ, address, &word, GetEEPROMCallback,
+                         REQUEST_WAIT_TICKS)) {
         return 0;
     }
     *value = word;

@@ -78,7 +78,8 @@ start_xvfb() {
         sleep 0.05
     done
     [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+    DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+    export DISPLAY
 }
 
 # Starts Zentapad, closes the no-controller box if it comes, saves each tab.

@@ -167,11 +167,7 @@ std::array<uint16_t, kEepromWords> defaultEeprom()
     std::array<uint16_t, kEepromWords> words{};
     std::copy(corners.begin(), corners.end(), words.begin());
     std::copy(corners.begin(), corners.end(), words.begin() + 33);
-    uint16_t sum = 0x55;
-    for (int i = 0; i < kEepromWords - 1; ++i) {
-        sum = static_cast<uint16_t>(sum + words[i]);
-    }
-    words[kEepromWords - 1] = sum;
+    words[kEepromWords - 1] = eepromChecksum(words);
     return words;
 }
 

@@ -126,6 +126,15 @@ Bytes defaultRecord(uint8_t code)
     }
 }
 
+uint16_t eepromChecksum(std::span<const uint16_t, kEepromWords> words)
+{
+    uint16_t sum = 0x55;
+    for (int i = 0; i < kEepromWords - 1; ++i) {
+        sum = static_cast<uint16_t>(sum + words[i]);
+    }
+    return sum;
+}
+
 bool parseHex(const std::string& text, Bytes& out)
 {
     Bytes bytes;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,8 @@ Bytes rectRecord(int64_t mode, int32_t left, int32_t right, int32_t top, int32_t
 Bytes calRecord(const std::array<int16_t, 8>& corners); // x0 y0 .. x3 y3
 Bytes linzRecord(const std::array<int16_t, 8>& corners, const std::array<int16_t, 50>& grid);
 Bytes defaultRecord(uint8_t code);
+// The EEPROM's checksum word: 0x55 plus words 0 to 62, modulo 65536.
+uint16_t eepromChecksum(std::span<const uint16_t, kEepromWords> words);
 // Parses "0A 02 00 34" (spaces optional) into bytes.
 Bytes hex(const std::string& text);
 // The same, but says whether the text was hex at all (an odd digit count is not).

@@ -265,11 +265,8 @@ std::string Console::writeTable(const Args& a)
 std::string Console::pointer(const Args& a)
 {
     if (a.size() == 2 && a[1] == "off") {
-        if (pointerDown_) {
-            sim_.lift(pointerDevice_); // a pen left down would never come up
-        }
+        releasePointer();
         pointerDevice_ = -1;
-        pointerDown_ = false;
         return "ok pointer off";
     }
     int dev = 0;
@@ -283,8 +280,20 @@ std::string Console::pointer(const Args& a)
     if (!openPointer_ || !openPointer_(err)) {
         return error(err.empty() ? "no X pointer in this build" : err);
     }
+    if (dev != pointerDevice_) {
+        releasePointer();
+    }
     pointerDevice_ = dev;
     return "ok pointer on " + a[2];
+}
+
+// A pen left down on a device the pointer no longer feeds would never come up.
+void Console::releasePointer()
+{
+    if (pointerDown_) {
+        sim_.lift(pointerDevice_);
+    }
+    pointerDown_ = false;
 }
 
 void Console::pointerSample(bool down, int x, int y)

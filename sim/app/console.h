@@ -40,6 +40,7 @@ private:
     std::string setRecord(const Args& a, const std::string& line);
     std::string writeTable(const Args& a);
     std::string pointer(const Args& a);
+    void releasePointer();
     std::string dump() const;
 
     bool device(const std::string& text, int& dev, std::string& error) const;

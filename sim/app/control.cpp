@@ -79,14 +79,23 @@ bool LineChannel::service(const LineHandler& handler)
     while ((end = buffer_.find('\n')) != std::string::npos) {
         std::string line = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
+        if (overlong_) {
+            overlong_ = false; // the end of the line already refused
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         writeAll(out_, handler(line) + "\n");
     }
     if (buffer_.size() > kMaxLine) {
+        // The rest of that line is dropped too, up to its newline: its tail
+        // alone could read as a command.
         buffer_.clear();
-        writeAll(out_, "error: line too long\n");
+        if (!overlong_) {
+            writeAll(out_, "error: line too long\n");
+        }
+        overlong_ = true;
     }
     return true;
 }

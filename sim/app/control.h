@@ -27,6 +27,7 @@ private:
     int in_;
     int out_;
     std::string buffer_;
+    bool overlong_ = false; // inside a line that was refused as too long
 };
 
 class ControlServer

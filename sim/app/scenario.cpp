@@ -228,11 +228,9 @@ void applyScenario(Simulator& sim, const Scenario& scenario)
         }
         if (!extras.eepromWords.empty() && !extras.eepromWords.contains(kEepromWords - 1)) {
             const std::vector<uint16_t> image = sim.eeprom(d);
-            uint16_t sum = 0x55;
-            for (int i = 0; i < kEepromWords - 1; ++i) {
-                sum = static_cast<uint16_t>(sum + image[i]);
-            }
-            sim.setEepromWord(d, kEepromWords - 1, sum);
+            sim.setEepromWord(d, kEepromWords - 1,
+                              eepromChecksum(std::span<const uint16_t, kEepromWords>(
+                                  image.data(), kEepromWords)));
         }
         for (const FaultEntry& entry : extras.faults) {
             applyFault(sim, d, entry);

@@ -28,7 +28,8 @@ std::optional<int64_t> parse(std::string_view text, int base)
         negative = true;
         text.remove_prefix(1);
     }
-    if (text.empty()) {
+    // from_chars takes a sign of its own; one is all a number may have.
+    if (text.empty() || text.front() == '-') {
         return std::nullopt;
     }
     int64_t value = 0;

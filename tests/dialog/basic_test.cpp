@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLCDNumber>
 #include <QLabel>
@@ -117,6 +118,20 @@ QString captionOf(const LCDRange* range)
     return range->findChildren<QLabel*>().value(0)->text();
 }
 
+// Where a widget stands in its parent's layout: "grid row,column" or "box index"
+// (spacings count as items of a box).
+QString placeOf(QWidget* widget)
+{
+    QLayout* layout = widget->parentWidget()->layout();
+    const int index = layout->indexOf(widget);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        return QStringLiteral("grid %1,%2").arg(row).arg(column);
+    }
+    return QStringLiteral("box %1").arg(index);
+}
+
 } // namespace
 
 class CBasicTabTest : public QObject
@@ -136,6 +151,8 @@ private slots:
     void changeIsDisabledForEventNodes_data();
     void changeIsDisabledForEventNodes();
     void workingDeviceSwapRefillsOnlyOnUpdate();
+    void widgetsStandInTheirPlaces_data();
+    void widgetsStandInTheirPlaces();
     void textsComeFromTheCatalogueOfThePage_data();
     void textsComeFromTheCatalogueOfThePage();
 };
@@ -394,6 +411,58 @@ void CBasicTabTest::workingDeviceSwapRefillsOnlyOnUpdate()
     QCOMPARE(first->dirtyFlags, DIRTY_BEEP);
     QCOMPARE(page.frequencyRange->value(), 1800);
     QCOMPARE(second->dirtyFlags, 0);
+}
+
+void CBasicTabTest::widgetsStandInTheirPlaces_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("place");
+
+    QTest::newRow("function group") << "function"
+                                    << "box 0";
+    QTest::newRow("system beep group") << "systemBeep"
+                                       << "box 1";
+    QTest::newRow("mouse mode group") << "mouseMode"
+                                      << "box 2";
+    QTest::newRow("system beep check") << "systemBeepCheck"
+                                       << "grid 0,0";
+    QTest::newRow("sound card check") << "soundCardCheck"
+                                      << "grid 1,0";
+    QTest::newRow("touch check") << "touchCheck"
+                                 << "grid 0,1";
+    QTest::newRow("release check") << "releaseCheck"
+                                   << "grid 1,1";
+    QTest::newRow("frequency above duration") << "frequency"
+                                              << "box 0";
+    QTest::newRow("duration") << "duration"
+                              << "box 1";
+    QTest::newRow("mode name after its caption") << "modeLabel"
+                                                 << "box 2";
+    QTest::newRow("change button last but the spacing") << "change"
+                                                        << "box 3";
+}
+
+void CBasicTabTest::widgetsStandInTheirPlaces()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, place);
+
+    auto device = makeDevice();
+    CBasicTab page(device.get());
+    const QMap<QString, QWidget*> widgets{
+        {QStringLiteral("function"), page.functionGroup},
+        {QStringLiteral("systemBeep"), page.systemBeepGroup},
+        {QStringLiteral("mouseMode"), page.mouseModeGroup},
+        {QStringLiteral("systemBeepCheck"), page.systemBeepCheck},
+        {QStringLiteral("soundCardCheck"), page.soundCardCheck},
+        {QStringLiteral("touchCheck"), page.touchCheck},
+        {QStringLiteral("releaseCheck"), page.releaseCheck},
+        {QStringLiteral("frequency"), page.frequencyRange},
+        {QStringLiteral("duration"), page.durationRange},
+        {QStringLiteral("modeLabel"), page.modeLabel},
+        {QStringLiteral("change"), page.changeButton},
+    };
+    QCOMPARE(placeOf(widgets.value(widget)), place);
 }
 
 void CBasicTabTest::textsComeFromTheCatalogueOfThePage_data()

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLCDNumber>
+#include <QLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -92,6 +93,12 @@ private:
     QTimer timer;
 };
 
+// Index of a widget in its parent's layout.
+int placeOf(QWidget* widget)
+{
+    return widget->parentWidget()->layout()->indexOf(widget);
+}
+
 bool parameterEnabled(const CEdgeTab& page)
 {
     // The group and the button must always agree.
@@ -119,6 +126,7 @@ private slots:
     void edgeValuesStepByOneWithinFiftyToHundredFifty_data();
     void edgeValuesStepByOneWithinFiftyToHundredFifty();
     void workingDeviceSwapRefillsOnlyOnUpdate();
+    void widgetsStandInTheirPlaces();
     void textsComeFromTheCatalogueOfThePage_data();
     void textsComeFromTheCatalogueOfThePage();
 };
@@ -297,6 +305,23 @@ void CEdgeTabTest::workingDeviceSwapRefillsOnlyOnUpdate()
     QCOMPARE(shown(page), (Edge{60, 70, 80, 90, 0}));
     QVERIFY(parameterDisabled(page));
     QCOMPARE(second->dirtyFlags, 0);
+}
+
+void CEdgeTabTest::widgetsStandInTheirPlaces()
+{
+    auto device = makeDevice();
+    CEdgeTab page(device.get());
+
+    const QList<std::pair<QWidget*, int>> places{
+        {page.parameterGroup, 0}, {page.functionGroup, 1}, {page.topRange, 0},
+        {page.bottomRange, 1},    {page.leftRange, 2},     {page.rightRange, 3},
+        {page.enableCheck, 0},    {page.defaultButton, 1},
+    };
+    for (const auto& [widget, place] : places) {
+        QCOMPARE(placeOf(widget), place);
+    }
+    QCOMPARE(page.topRange->parentWidget(), page.parameterGroup);
+    QCOMPARE(page.enableCheck->parentWidget(), page.functionGroup);
 }
 
 void CEdgeTabTest::textsComeFromTheCatalogueOfThePage_data()

@@ -181,6 +181,8 @@ private slots:
 
     void moduleVersionText_data();
     void moduleVersionText();
+    void interfaceOfPath_data();
+    void interfaceOfPath();
     void rowAtStart_data();
     void rowAtStart();
     void rowAfterPlugAndPlayChange_data();
@@ -188,12 +190,15 @@ private slots:
     void panelTypeFromProductCode_data();
     void panelTypeFromProductCode();
     void productCodeOfNodeThatIsNoDeviceNeverBlocks();
+    void switchingRereadsTheNewActiveDevicesType();
     void choosingTheOnlyRowDoesNothing();
     void switchingActiveDeviceKeepsUnappliedEditsWithDirtyBits();
     void unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral();
     void unplugOfActiveDeviceReloadsPagesAndDisablesSettings();
     void attachReReadsSettingsAndEnablesSettings();
     void attachAndDetachWithinOneTickShowAbsentWithoutReRead();
+    void notificationStoresWholeStateByte_data();
+    void notificationStoresWholeStateByte();
     void notificationWithoutStateByteLeavesStateAlone();
     void slotWithoutDeviceObjectKeepsRowNumbers();
 };
@@ -219,6 +224,10 @@ void GeneralTest::moduleVersionText_data()
     QTest::newRow("two-digit minor") << 1 << 12 << QStringLiteral("1.12");
     QTest::newRow("three-digit minor") << 2 << 100 << QStringLiteral("2.100");
     QTest::newRow("minor only") << 0 << 7 << QStringLiteral("0.07");
+    QTest::newRow("minor 0 with a major") << 3 << 0 << QStringLiteral("3.00");
+    QTest::newRow("minor 9 still gets a zero") << 1 << 9 << QStringLiteral("1.09");
+    QTest::newRow("minor 10 does not") << 1 << 10 << QStringLiteral("1.10");
+    QTest::newRow("negative minor compares unsigned") << 1 << -1 << QStringLiteral("1.-1");
 }
 
 void GeneralTest::moduleVersionText()
@@ -234,6 +243,36 @@ void GeneralTest::moduleVersionText()
     auto dialog = makeDialog();
     QVERIFY(dialog);
     QCOMPARE(generalOf(*dialog)->versionLabel->text(), text);
+}
+
+void GeneralTest::interfaceOfPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("ttyS") << QByteArray("/dev/ttyS3") << INTERFACE_SERIAL;
+    QTest::newRow("prefix alone") << QByteArray("/dev/ttyS") << INTERFACE_SERIAL;
+    QTest::newRow("shorter than the prefix") << QByteArray("/dev/tty") << INTERFACE_UNKNOWN;
+    QTest::newRow("psaux") << QByteArray("/dev/psaux") << INTERFACE_PS2;
+    QTest::newRow("serio_raw") << QByteArray("/dev/serio_raw1") << INTERFACE_PS2;
+    QTest::newRow("zppanel") << QByteArray("/dev/zppanel0") << INTERFACE_USB;
+    QTest::newRow("usb zppanel") << QByteArray("/dev/usb/zppanel0") << INTERFACE_USB;
+    QTest::newRow("event") << QByteArray("/dev/input/event12") << INTERFACE_USB;
+    QTest::newRow("hidraw") << QByteArray("/dev/hidraw2") << INTERFACE_USB;
+    QTest::newRow("hiddev") << QByteArray("/dev/hiddev0") << INTERFACE_USB;
+    QTest::newRow("usb hid hiddev") << QByteArray("/dev/usb/hid/hiddev1") << INTERFACE_USB;
+    QTest::newRow("usb hiddev") << QByteArray("/dev/usb/hiddev1") << INTERFACE_USB;
+    QTest::newRow("input hiddev only at start")
+        << QByteArray("/dev/input/hiddev0") << INTERFACE_UNKNOWN;
+    QTest::newRow("prefix not at the start") << QByteArray(" /dev/ttyS0") << INTERFACE_UNKNOWN;
+    QTest::newRow("case-sensitive") << QByteArray("/dev/HIDRAW0") << INTERFACE_UNKNOWN;
+    QTest::newRow("empty") << QByteArray("") << INTERFACE_UNKNOWN;
+}
+
+void GeneralTest::interfaceOfPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, kind);
+    QCOMPARE(getInterface(path.data()), kind);
 }
 
 void GeneralTest::rowAtStart_data()
@@ -362,6 +401,10 @@ void GeneralTest::rowAfterPlugAndPlayChange()
     QCOMPARE(QString::fromLatin1(device->name), name);
     QCOMPARE(page->deviceLabel->text(), name);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("VorlenzTouch - ") + name);
+    // A pending change shows nothing yet; a shown one follows the notification,
+    // whatever kind the path is.
+    QCOMPARE(dialog->applyButton->isEnabled(), pending || plugged);
+    QVERIFY(settingsTabsEnabled(*dialog, pending || plugged));
 
     if (pending) {
         zpsim::Bytes bytes = original;
@@ -433,6 +476,36 @@ void GeneralTest::productCodeOfNodeThatIsNoDeviceNeverBlocks()
     QCOMPARE(GetProductID(path.data()), PRODUCT_UNKNOWN);
     unlink(fifo.c_str());
     rmdir(dir);
+}
+
+void GeneralTest::switchingRereadsTheNewActiveDevicesType()
+{
+    char first[] = "/tmp/zpgen-XXXXXX";
+    char second[] = "/tmp/zpgen-XXXXXX";
+    for (char* path : {first, second}) {
+        const int fd = mkstemp(path);
+        QVERIFY(fd >= 0);
+        const char* code = path == first ? "dev 0001" : "dev 7701";
+        QCOMPARE(write(fd, code, 8), ssize_t{8});
+        close(fd);
+    }
+    SetHidIoctl(&fileBackedHidIoctl);
+    zpsim::Simulator sim(freshTable(profileOf({first, second})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    QCOMPARE(page->typeLabel->text(), QStringLiteral("Single Touch Device"));
+
+    page->deviceList->setCurrentRow(1);
+    unlink(first);
+    unlink(second);
+
+    QCOMPARE(page->typeLabel->text(), QStringLiteral("PCAP Touch Device"));
+    QCOMPARE(QString::fromLatin1(dialog->devices[1]->typeText),
+             QStringLiteral("PCAP Touch Device"));
+    QCOMPARE(QString::fromLatin1(dialog->devices[0]->typeText),
+             QStringLiteral("Single Touch Device"));
 }
 
 void GeneralTest::choosingTheOnlyRowDoesNothing()
@@ -592,6 +665,34 @@ void GeneralTest::attachAndDetachWithinOneTickShowAbsentWithoutReRead()
     QCOMPARE(dialog->devices[0]->pnpState.load(), uint8_t{0});
     QVERIFY(sameIcon(dialog->devices[0]->listItem->icon(), kSerialOff));
     QVERIFY(!dialog->applyButton->isEnabled());
+}
+
+void GeneralTest::notificationStoresWholeStateByte_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("attached") << "0A 03 00 3F 01" << 0x00 << 0x11;
+    QTest::newRow("removed") << "0A 03 00 3F 00" << 0x01 << 0x10;
+    QTest::newRow("any non-zero byte is attached") << "0A 03 00 3F 80" << 0x00 << 0x11;
+    QTest::newRow("bytes after the state are not read") << "0A 04 00 3F 00 01" << 0x11 << 0x10;
+}
+
+void GeneralTest::notificationStoresWholeStateByte()
+{
+    QFETCH(QString, frame);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0"})));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CZPObject* device = dialog->devices[0];
+    device->pnpState.store(static_cast<uint8_t>(before));
+
+    sim.sendRaw(0, zpsim::hex(frame.toStdString()));
+
+    QVERIFY(waitForState(*device, static_cast<uint8_t>(after)));
 }
 
 void GeneralTest::notificationWithoutStateByteLeavesStateAlone()

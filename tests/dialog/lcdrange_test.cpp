@@ -34,6 +34,7 @@ public:
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
 
 private:
     void answer()
@@ -46,6 +47,7 @@ private:
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
+        parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     }
 
@@ -151,6 +153,7 @@ void LCDRangeTest::stepButtonsStopAtBoundsAndWarnOnlyOnThem()
         QCOMPARE(catcher.title, QStringLiteral("Warning!"));
         QCOMPARE(catcher.text, warning);
         QCOMPARE(catcher.icon, QMessageBox::Warning);
+        QCOMPARE(catcher.parent, &range);
     }
 }
 
@@ -240,6 +243,8 @@ void LCDRangeTest::impossibleRangeIsRefusedAndChangesNothing()
     if (!accepted) {
         QCOMPARE(catcher.title, QStringLiteral("Warning!"));
         QCOMPARE(catcher.text, QStringLiteral("\nsetRange is failure."));
+        QCOMPARE(catcher.icon, QMessageBox::Warning);
+        QCOMPARE(catcher.parent, &range);
     }
     QCOMPARE(sliderOf(range)->minimum(), expectedMin);
     QCOMPARE(sliderOf(range)->maximum(), expectedMax);

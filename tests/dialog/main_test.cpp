@@ -9,12 +9,21 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "basic.h"
@@ -25,6 +34,8 @@
 #include "setting.h"
 #include "simulator.h"
 #include "split.h"
+
+int qInitResources_Zentapad();
 
 namespace {
 
@@ -106,6 +117,46 @@ struct InstanceSegment
     void* addr;
 };
 
+// Every source text and every translation of the English catalogue: what a
+// widget shows when its text missed the catalogue (no tr(), wrong context).
+QSet<QString> englishTexts()
+{
+    QSet<QString> texts;
+    QFile file(QStringLiteral(ZENTAPAD_TRANSLATIONS_DIR "/lang_en_US.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            (xml.name() == QLatin1String("source") || xml.name() == QLatin1String("translation")))
+            texts.insert(xml.readElementText());
+    }
+    return texts;
+}
+
+// The fixed texts of every tab, button, box, label and list row under `root`.
+QStringList shownTexts(const QWidget* root)
+{
+    QStringList out;
+    for (const QWidget* w : root->findChildren<const QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            out << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            out << button->text();
+        } else if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+            out << box->title();
+        } else if (const auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                out << tabs->tabText(i);
+        } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+        }
+    }
+    out.removeAll(QString());
+    return out;
+}
+
 } // namespace
 
 class MainDialogTest : public QObject
@@ -123,12 +174,17 @@ private slots:
     void onlyPresentDevicesWithPathAreReadAtStart_data();
     void onlyPresentDevicesWithPathAreReadAtStart();
     void tabsFollowInOrderWithSettingPageFirst();
+    void buttonsSitRightUnderTheTabsWithinMaximumSize();
+    void unusableSlotAfterActiveDeviceIsSkippedByApply();
     void applyWithoutChangesShowsNothing();
     void detachedDeviceKeepsChangesUntilAttached();
     void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync_data();
     void failedEdgeWriteKeepsOnlyItsBitAndSkipsSync();
     void settingPageFollowsMouseModeOnlyOnceWritten_data();
     void settingPageFollowsMouseModeOnlyOnceWritten();
+    void changedRecordsGoInFixedOrderThenOneSync();
+    void noPageShowsEnglishUnderChineseCatalogue_data();
+    void noPageShowsEnglishUnderChineseCatalogue();
 
 private:
     QStringList framesHex(int dev) const;
@@ -297,6 +353,51 @@ void MainDialogTest::tabsFollowInOrderWithSettingPageFirst()
     QCOMPARE(dialog.activeDevice, dialog.devices[0]);
 }
 
+void MainDialogTest::buttonsSitRightUnderTheTabsWithinMaximumSize()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    QCOMPARE(dialog.maximumSize(), QSize(400, 480));
+    auto* column = qobject_cast<QVBoxLayout*>(dialog.layout());
+    QVERIFY(column && column->count() == 2);
+    QCOMPARE(column->itemAt(0)->widget(), dialog.tabWidget);
+    auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(1)->layout());
+    QVERIFY(row && row->count() == 4);
+    QVERIFY(row->itemAt(0)->spacerItem());
+    QCOMPARE(row->stretch(0), 1);
+    QStringList buttons;
+    for (int i = 1; i < row->count(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(row->itemAt(i)->widget());
+        QVERIFY(button);
+        buttons << button->text();
+    }
+    QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel"),
+                                   QStringLiteral("Apply")}));
+    QCOMPARE(row->itemAt(3)->widget(), dialog.applyButton);
+}
+
+// Slot 1 has no ring key: the walk goes on to slot 2, and neither Apply nor
+// the teardown trips over the empty entry.
+void MainDialogTest::unusableSlotAfterActiveDeviceIsSkippedByApply()
+{
+    sim->writeTable(kToModule + kEntry, int32Bytes(0));
+    InstanceSegment segment;
+    {
+        CZentapad dialog(segment.id, segment.addr, nullptr);
+        QCOMPARE(dialog.activeDevice, dialog.devices[0]);
+        QVERIFY(dialog.devices[1] == nullptr);
+        QVERIFY(dialog.devices[2] != nullptr);
+        dialog.devices[2]->dirtyFlags |= DIRTY_EDGE;
+        sim->clearFrames(2);
+        MessageCatcher catcher;
+        dialog.apply();
+        QCOMPARE(catcher.titles, QStringList{QStringLiteral("Message")});
+        QCOMPARE(framesHex(2).size(), 2);
+        QCOMPARE(framesHex(2).last(), QStringLiteral("0A 02 00 43"));
+    }
+    QVERIFY(shmctl(segment.id, IPC_STAT, nullptr) == -1);
+}
+
 void MainDialogTest::applyWithoutChangesShowsNothing()
 {
     InstanceSegment segment;
@@ -438,6 +539,66 @@ void MainDialogTest::settingPageFollowsMouseModeOnlyOnceWritten()
                                      ? QStringList{modeFrame, QStringLiteral("0A 02 00 43")}
                                      : QStringList{modeFrame, modeFrame, modeFrame};
     QCOMPARE(framesHex(0), expected);
+}
+
+// Slot 1 is not the active device, so no page writes its widgets over it.
+void MainDialogTest::changedRecordsGoInFixedOrderThenOneSync()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    CZPObject* device = dialog.devices[1];
+    device->dirtyFlags =
+        DIRTY_EDGE | DIRTY_RECT | DIRTY_RIGHT_CLICK | DIRTY_HOLD | DIRTY_MOUSE_MODE | DIRTY_BEEP;
+    sim->clearFrames(1);
+
+    MessageCatcher catcher;
+    dialog.apply();
+    QCOMPARE(catcher.titles, QStringList{QStringLiteral("Message")});
+    QCOMPARE(device->dirtyFlags, 0);
+    QStringList requests; // class and code of each frame
+    for (const QString& frame : framesHex(1))
+        requests << frame.mid(6, 5);
+    QCOMPARE(requests,
+             (QStringList{QStringLiteral("00 47"), QStringLiteral("00 44"), QStringLiteral("00 39"),
+                          QStringLiteral("00 37"), QStringLiteral("00 40"), QStringLiteral("00 35"),
+                          QStringLiteral("00 43")}));
+}
+
+void MainDialogTest::noPageShowsEnglishUnderChineseCatalogue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("chinese china") << QStringLiteral("zh_CN");
+    QTest::newRow("chinese taiwan") << QStringLiteral("zh_TW");
+}
+
+// Catches a page text that is not translated, or translated in a context the
+// catalogue does not hold it under.
+void MainDialogTest::noPageShowsEnglishUnderChineseCatalogue()
+{
+    QFETCH(QString, locale);
+    const QSet<QString> english = englishTexts();
+    QVERIFY(english.contains(QStringLiteral("Touch Controller List")));
+    qInitResources_Zentapad();
+    QLocale::setDefault(QLocale(locale));
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(&translator);
+    QStringList shown;
+    {
+        InstanceSegment segment;
+        CZentapad dialog(segment.id, segment.addr, nullptr);
+        shown = shownTexts(&dialog);
+    }
+    QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(QLocale::c());
+
+    QVERIFY(shown.contains(QStringLiteral("Type:"))); // has no entry: stays
+    QStringList left;
+    for (const QString& text : shown) {
+        if (english.contains(text))
+            left << text;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(MainDialogTest)

@@ -230,6 +230,23 @@ bool isBlue(QRgb p)
     return qBlue(p) > 150 && qRed(p) < 90;
 }
 
+bool isRed(QRgb p)
+{
+    return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90;
+}
+
+// Pixels of the image for which `test` holds.
+template <typename Test> int countPixels(const QImage& image, Test test)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            n += test(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 class ResourcesTest : public QObject
@@ -242,6 +259,8 @@ private slots:
     void imageIsOpaqueEightBitRgbOfItsSize();
     void displayIconHighlightsItsArea_data();
     void displayIconHighlightsItsArea();
+    void deviceIconIsCrossedOutOnlyWhenAbsent_data();
+    void deviceIconIsCrossedOutOnlyWhenAbsent();
     void catalogueVariantFollowsDefaultLocale_data();
     void catalogueVariantFollowsDefaultLocale();
     void everyVariantHoldsExactlyTheListedEntries_data();
@@ -347,6 +366,36 @@ void ResourcesTest::displayIconHighlightsItsArea()
         QVERIFY2(isBlue(image.pixel(samples[i])) == (want == QLatin1Char('1')),
                  qPrintable(QStringLiteral("sample %1").arg(i)));
     }
+}
+
+void ResourcesTest::deviceIconIsCrossedOutOnlyWhenAbsent_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("crossed");
+    QTest::addColumn<bool>("emblemBlue");
+    const auto add = [](const char* name, bool crossed, bool blue) {
+        QTest::newRow(name) << QStringLiteral(":/images/") + QLatin1String(name) << crossed << blue;
+    };
+    add("usb_50p.png", false, true);
+    add("usbX50p.png", true, true);
+    add("ps2_50p.png", false, true);
+    add("ps2X50p.png", true, true);
+    add("rs232_50p.png", false, true);
+    add("rs232X50p.png", true, true);
+    add("unknown_50p.png", false, false);
+}
+
+void ResourcesTest::deviceIconIsCrossedOutOnlyWhenAbsent()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, crossed);
+    QFETCH(bool, emblemBlue);
+
+    const QImage image(path);
+    QVERIFY(!image.isNull());
+    const int red = countPixels(image, isRed);
+    QVERIFY2(crossed ? red > 50 : red == 0, qPrintable(QString::number(red)));
+    QCOMPARE(countPixels(image, isBlue) > 100, emblemBlue);
 }
 
 void ResourcesTest::catalogueVariantFollowsDefaultLocale_data()

@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QLocale>
+#include <QSlider>
 #include <QTest>
 #include <QTranslator>
 
@@ -77,6 +79,8 @@ private slots:
     void freshPageEnablesByModeAndNode();
     void reloadFollowsTheNewDevice_data();
     void reloadFollowsTheNewDevice();
+    void valueWidgetsTakeTheirCaptionModeRangeAndSteps_data();
+    void valueWidgetsTakeTheirCaptionModeRangeAndSteps();
     void checkBoxTakesItsGroupAlong_data();
     void checkBoxTakesItsGroupAlong();
     void applyWritesOnlyWhatDiffers_data();
@@ -188,6 +192,49 @@ void SettingPageTest::reloadFollowsTheNewDevice()
     tab.UpdateData(FALSE);
     compareUsable(tab, want);
     QCOMPARE(tab.holdRange->value(), 11);
+}
+
+using RangeMember = LCDRange* CSettingTab::*;
+Q_DECLARE_METATYPE(RangeMember)
+
+void SettingPageTest::valueWidgetsTakeTheirCaptionModeRangeAndSteps_data()
+{
+    QTest::addColumn<RangeMember>("widget");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("shown");         // fine mode shows the value, coarse mode its tens
+    QTest::addColumn<QList<int>>("slider"); // minimum, maximum, single step, page step
+    using L = QList<int>;
+
+    QTest::newRow("press and hold range")
+        << &CSettingTab::holdRange << 17 << QStringLiteral("Range:") << 17 << L{0, 20, 1, 5};
+    QTest::newRow("auto right click range")
+        << &CSettingTab::rightClickRange << 29 << QStringLiteral("Range:") << 29 << L{0, 30, 1, 5};
+    QTest::newRow("auto right click time")
+        << &CSettingTab::rightClickTime << 1555 << QStringLiteral("Time: ( ms )") << 1550
+        << L{500, 3000, 100, 100};
+}
+
+void SettingPageTest::valueWidgetsTakeTheirCaptionModeRangeAndSteps()
+{
+    QFETCH(RangeMember, widget);
+    QFETCH(int, stored);
+    QFETCH(QString, caption);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, slider);
+
+    Device dev("/dev/ttyS0", MOUSE_MODE_NORMAL, 1, 1);
+    dev.object->holdInfo.range = 17;
+    dev.object->clickInfo.range = 29;
+    dev.object->clickInfo.time = 1555;
+    CSettingTab tab(dev.object.get());
+    const LCDRange* range = tab.*widget;
+
+    QCOMPARE(range->value(), stored);
+    QCOMPARE(range->findChild<QLCDNumber*>()->intValue(), shown);
+    QCOMPARE(range->findChildren<QLabel*>().value(0)->text(), caption);
+    const QSlider* s = range->findChild<QSlider*>();
+    QCOMPARE(QList<int>({s->minimum(), s->maximum(), s->singleStep(), s->pageStep()}), slider);
 }
 
 void SettingPageTest::checkBoxTakesItsGroupAlong_data()

@@ -148,6 +148,8 @@ private slots:
 
     void radiosSitInTheirPlacesWithTheirIcons_data();
     void radiosSitInTheirPlacesWithTheirIcons();
+    void eachEditSitsBesideItsLabel_data();
+    void eachEditSitsBesideItsLabel();
     void fillShowsTheRecord_data();
     void fillShowsTheRecord();
     void codeWithoutRadioKeepsThePreviousChoice();
@@ -228,6 +230,45 @@ void DisplayPageTest::radiosSitInTheirPlacesWithTheirIcons()
     CSplitTab fresh(other.object.get());
     QCOMPARE(checkedName(fresh), radio);
     QCOMPARE(fresh.areaGroup->isEnabled(), code == SPLIT_CUSTOMIZED);
+}
+
+using EditMember = QLineEdit* CSplitTab::*;
+Q_DECLARE_METATYPE(EditMember)
+
+void DisplayPageTest::eachEditSitsBesideItsLabel_data()
+{
+    QTest::addColumn<EditMember>("edit");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QPoint>("cell"); // column, row
+
+    QTest::newRow("left") << &CSplitTab::leftEdit << QStringLiteral("Left") << QPoint(1, 0);
+    QTest::newRow("top") << &CSplitTab::topEdit << QStringLiteral("Top") << QPoint(3, 0);
+    QTest::newRow("right") << &CSplitTab::rightEdit << QStringLiteral("Right") << QPoint(1, 1);
+    QTest::newRow("bottom") << &CSplitTab::bottomEdit << QStringLiteral("Bottom") << QPoint(3, 1);
+}
+
+void DisplayPageTest::eachEditSitsBesideItsLabel()
+{
+    QFETCH(EditMember, edit);
+    QFETCH(QString, label);
+    QFETCH(QPoint, cell);
+
+    Device dev(SPLIT_CUSTOMIZED, 0, 0, 0, 0);
+    CSplitTab tab(dev.object.get());
+    QLineEdit* field = tab.*edit;
+    auto* grid = tab.areaGroup->findChild<QGridLayout*>();
+    QVERIFY(grid);
+    int r = -1, c = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(field), &r, &c, &rs, &cs);
+    QCOMPARE(QPoint(c, r), cell);
+    auto* caption = qobject_cast<QLabel*>(grid->itemAtPosition(r, c - 1)->widget());
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), label);
+    // Four digits and nothing else can be typed.
+    QCOMPARE(field->maxLength(), 4);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("1a-2 345"));
+    QCOMPARE(field->text(), QStringLiteral("1234"));
 }
 
 void DisplayPageTest::fillShowsTheRecord_data()

@@ -27,10 +27,6 @@ EDITS = {"Left": (130, 351), "Top": (305, 351), "Right": (130, 379), "Bottom": (
 WRITTEN = "0900000000000080" "1122334455667788" "C8000000" "08070000" "64000000" "84030000"
 
 
-
-
-
-
 def type_into(win, edit, digits):
     win.click(*EDITS[edit])
     win.key("ctrl+a")

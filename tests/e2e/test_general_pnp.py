@@ -26,10 +26,6 @@ TITLE = "VorlenzTouch - /dev/ttyS0"
 POLL_WAIT = 10.0
 
 
-
-
-
-
 def start(session, binary=None):
     sim = session.start_sim(text=SCENARIO)
     app = session.start_app(binary)

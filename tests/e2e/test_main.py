@@ -115,6 +115,43 @@ def test_without_module_only_about_and_each_way_out():
             assert no_box_appears(app, 0)
 
 
+def test_catalogue_variant_follows_the_locale_of_the_environment():
+    # (locale, title of the no-controller box); the bare title stays as written.
+    rows = [("zh_CN.UTF-8", "\u6d88\u606f"), ("zh_TW.UTF-8", "\u8a0a\u606f"),
+            ("zh_HK.UTF-8", "Message"), ("de_DE.UTF-8", "Message")]
+    for locale, title in rows:
+        e2e.remove_instance_record()
+        with e2e.Session() as s:
+            app = s.start_app(env={"LC_ALL": locale, "LANG": locale, "LANGUAGE": ""})
+            app.close_message_box(title)
+            win = app.main_window()
+            assert win.name() == "VorlenzTouch", (locale, win.name())
+            win.key("Escape")
+            assert app.wait_exit() == 0, locale
+
+
+def splash_windows(app):
+    return [w for w in map(e2e.Window, e2e.find_windows(".*", app.pid))
+            if "_NET_WM_WINDOW_TYPE_SPLASH" in w.prop("_NET_WM_WINDOW_TYPE")]
+
+
+def test_splash_shows_logo_while_dialog_is_built_and_windows_carry_it():
+    logo_icon = "Icon (72 x 72)"
+    e2e.remove_instance_record()
+    with e2e.Session() as s:
+        app = s.start_app()
+        box = app.message_box("Message")  # shown while the dialog is built
+        splash = splash_windows(app)
+        assert len(splash) == 1, splash
+        assert splash[0].geometry()[2:] == (72, 72), splash[0].geometry()
+        assert logo_icon in box.prop("_NET_WM_ICON")
+        win = close_no_controller_box(app)
+        e2e.wait_until(lambda: not splash_windows(app), what="the splash screen to close")
+        assert logo_icon in win.prop("_NET_WM_ICON")
+        win.key("Escape")
+        assert app.wait_exit() == 0
+
+
 def test_exit_status_1_when_instance_segment_was_removed_meanwhile():
     e2e.remove_instance_record()
     with e2e.Session() as s:
@@ -126,7 +163,7 @@ def test_exit_status_1_when_instance_segment_was_removed_meanwhile():
 
 
 if __name__ == "__main__":
-    e2e.require_tools("xdotool")
+    e2e.require_tools("xdotool", "xprop")
     e2e.main([
         test_second_copy_exits_at_once_and_leaves_first_copys_record,
         test_leftover_record_is_claimed,
@@ -134,5 +171,7 @@ if __name__ == "__main__":
         test_live_process_of_same_user_counts_as_running,
         test_instance_segment_that_cannot_be_got_ends_with_status_1,
         test_without_module_only_about_and_each_way_out,
+        test_catalogue_variant_follows_the_locale_of_the_environment,
+        test_splash_shows_logo_while_dialog_is_built_and_windows_carry_it,
         test_exit_status_1_when_instance_segment_was_removed_meanwhile,
     ])

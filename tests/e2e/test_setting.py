@@ -19,10 +19,6 @@ click = 01 00 00 00 14 00 00 00 DC 05 00 00
 START_UP_READS = 7
 
 
-
-
-
-
 def test_unchecked_press_and_hold_is_written_once_and_synced():
     with e2e.Session() as s:
         sim = s.start_sim(text=SCENARIO)

@@ -33,7 +33,7 @@ What there is:
 - App: main_window(), window(title_regex), message_box(title),
   close_message_box(title), key(...), wait_exit(timeout), running(), pid.
 - Window: click(x, y), click_button("OK" | "Cancel" | "Apply"),
-  select_tab(index), key(...), type(text), geometry(), name().
+  select_tab(index), key(...), type(text), geometry(), name(), prop(name).
 - The single-instance record: instance_record(), write_instance_record(pid,
   check), instance_check(pid), write_instance_segment(bytes),
   remove_instance_record(); screenshot(path); wait_until(predicate, timeout).
@@ -224,9 +224,15 @@ def find_windows(name, pid=None):
     args = ["search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", pid]
-    args += ["--name", name]
-    out = xdotool(*args, check=False)
-    return [int(w) for w in out.split()]
+    # xdotool matches against WM_NAME, which the toolkit fills with the UTF-8
+    # bytes typed as Latin-1: a title outside ASCII is matched here instead,
+    # against the window's name as xdotool reads it back.
+    if name.isascii():
+        out = xdotool(*(args + ["--name", name]), check=False)
+        return [int(w) for w in out.split()]
+    out = xdotool(*(args + ["--name", "."]), check=False)
+    return [int(w) for w in out.split()
+            if re.search(name, xdotool("getwindowname", w, check=False).rstrip("\n"))]
 
 
 def screenshot(path):
@@ -275,6 +281,12 @@ class Window:
         self.click(*FIRST_TAB)
         if index:
             self.key(*(["Right"] * index))
+
+    def prop(self, name):
+        """The window property `name` as xprop prints it ("" when unset)."""
+        result = subprocess.run(["xprop", "-id", str(self.id), name], capture_output=True,
+                                text=True, timeout=DEFAULT_TIMEOUT)
+        return result.stdout if result.returncode == 0 else ""
 
     def exists(self):
         return subprocess.run(["xdotool", "getwindowname", str(self.id)],

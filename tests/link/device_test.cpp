@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -209,6 +210,18 @@ std::string norm(const std::string& text)
     return zpsim::toHex(hex(text));
 }
 
+// The earlier release's object has no panel-type text; the current one has.
+template <typename T>
+concept HasTypeText = requires(T object)
+{
+    object.typeText;
+};
+#ifdef ZENTAPAD_EARLIER_RELEASE
+static_assert(!HasTypeText<CZPObject>);
+#else
+static_assert(HasTypeText<CZPObject>);
+#endif
+
 // ---------------------------------------------------------------------------
 
 TEST_F(DeviceFixture, ConstructionStartsFromDefaultsAndSendsNothing)
@@ -228,6 +241,22 @@ TEST_F(DeviceFixture, ConstructionStartsFromDefaultsAndSendsNothing)
     EXPECT_EQ(device->port->threadRunning.load(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(framesSeen().empty());
+}
+
+// Padding and reserved bytes travel with every set, so they must be zero
+// from the start, not whatever the object's memory held before.
+TEST_F(DeviceFixture, DefaultsHaveZeroPaddingWhateverTheMemoryHeld)
+{
+    sim = std::make_unique<zpsim::Simulator>(oneDevice());
+    ASSERT_TRUE(sim->ok()) << sim->error();
+    tx = entry(sim->ringKey(0, zpsim::Ring::ToModule), "/dev/ttyS0");
+    rx = entry(sim->ringKey(0, zpsim::Ring::FromModule), "/dev/ttyS0");
+    alignas(CZPObject) unsigned char storage[sizeof(CZPObject)];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* dirty = new (storage) CZPObject(&tx, &rx);
+    for (const auto& r : records())
+        EXPECT_EQ(zpsim::toHex(r.cached(*dirty)), norm(r.defaults)) << r.label;
+    dirty->~CZPObject();
 }
 
 TEST_F(DeviceFixture, SetParametersToDefaultClearsWhatTheModuleSent)

@@ -59,6 +59,7 @@ inline zpsim::Profile OneDevice(int32_t txSegment = 4096, int32_t rxSegment = 40
     device.txSegment = txSegment;
     device.rxSegment = rxSegment;
     device.screenNo = 2;
+    device.xinerama = 1;
     zpsim::Profile profile;
     profile.devices = {device};
     return profile;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -187,6 +188,14 @@ TEST_F(Parser, UnregisteringAnUnknownHandleChangesNothing)
     port_.UnRegisterHookCmd(nullptr);
     feed("0A 02 00 3B 81 00 00 00 00");
     EXPECT_EQ(recorder_.events, (std::vector<std::string>{"cmd 003B 00 3B", "pt 81 00000000"}));
+}
+
+TEST(PortConstruction, KeepsThePortNameTerminatedWhateverTheEntryHeld)
+{
+    tagShareInfo info = linktest::Entry(0, 0);
+    std::memset(info.name, 'u', sizeof info.name);
+    CPort port(&info, &info);
+    EXPECT_EQ(std::string(port.portName), std::string(63, 'u'));
 }
 
 TEST(CallbackList, KeepsNodesInOrderAndRemovesTheFirstMatch)

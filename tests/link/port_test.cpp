@@ -193,39 +193,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, Requests,
-    ::testing::Values(RequestRow{"SetBranchInfoDisable", [](CPort& p) { return Branch(p, 0); },
-                                 "0A 0A 00 3D 00 00 00 00 00 00 00 00", 1, ""},
-                      RequestRow{"SetBranchInfoCal4p",
-                                 [](CPort& p) { return Branch(p, 0xC0000002UL); },
-                                 "0A 0A 00 3D 02 00 00 C0 00 00 00 00", 1, ""},
-                      RequestRow{"SyncModuleData",
-                                 [](CPort& p) {
-                                     return Outcome{p.SyncModuleData(), ""};
-                                 },
-                                 "0A 02 00 43", 1, ""},
-                      RequestRow{"GetScreenNo",
-                                 [](CPort& p) {
-                                     return Outcome{p.GetScreenNo(), ""};
-                                 },
-                                 "0A 02 00 46", 2, ""},
-                      RequestRow{"GetXineramaInfo",
-                                 [](CPort& p) {
-                                     return Outcome{p.GetXineramaInfo(), ""};
-                                 },
-                                 "0A 02 00 49", 0, ""},
-                      RequestRow{"GetEEPROM",
-                                 [](CPort& p) {
-                                     unsigned short value = 0;
-                                     const int result = p.GetEEPROM(5, &value);
-                                     return Outcome{result, Word(value)};
-                                 },
-                                 "0A 02 43 05", 1, "BEEF"},
-                      // The 26 zero bytes after the frame are dropped by the module's parser.
-                      RequestRow{"SetEEPROM",
-                                 [](CPort& p) {
-                                     return Outcome{p.SetEEPROM(63, 0x1234), ""};
-                                 },
-                                 "0A 04 42 3F 34 12", 1, ""}),
+    ::testing::Values(
+        RequestRow{"SetBranchInfoDisable", [](CPort& p) { return Branch(p, BRANCH_DISABLE); },
+                   "0A 0A 00 3D 00 00 00 00 00 00 00 00", 1, ""},
+        RequestRow{"SetBranchInfoCal4p", [](CPort& p) { return Branch(p, REPORT_FORMAT_CAL4P); },
+                   "0A 0A 00 3D 02 00 00 C0 00 00 00 00", 1, ""},
+        RequestRow{"SetBranchInfoLinz", [](CPort& p) { return Branch(p, REPORT_FORMAT_LINZ); },
+                   "0A 0A 00 3D 01 00 00 80 00 00 00 00", 1, ""},
+        RequestRow{"SetBranchInfoDraw", [](CPort& p) { return Branch(p, REPORT_FORMAT_DRAW); },
+                   "0A 0A 00 3D 03 00 00 80 00 00 00 00", 1, ""},
+        RequestRow{"SetBranchInfoEnablePoint",
+                   [](CPort& p) { return Branch(p, BRANCH_ENABLE_POINT); },
+                   "0A 0A 00 3D 00 00 00 C0 00 00 00 00", 1, ""},
+        RequestRow{"SyncModuleData",
+                   [](CPort& p) {
+                       return Outcome{p.SyncModuleData(), ""};
+                   },
+                   "0A 02 00 43", 1, ""},
+        RequestRow{"GetScreenNo",
+                   [](CPort& p) {
+                       return Outcome{p.GetScreenNo(), ""};
+                   },
+                   "0A 02 00 46", 2, ""},
+        RequestRow{"GetXineramaInfo",
+                   [](CPort& p) {
+                       return Outcome{p.GetXineramaInfo(), ""};
+                   },
+                   "0A 02 00 49", 1, ""},
+        RequestRow{"GetEEPROM",
+                   [](CPort& p) {
+                       unsigned short value = 0;
+                       const int result = p.GetEEPROM(5, &value);
+                       return Outcome{result, Word(value)};
+                   },
+                   "0A 02 43 05", 1, "BEEF"},
+        // The 26 zero bytes after the frame are dropped by the module's parser.
+        RequestRow{"SetEEPROM",
+                   [](CPort& p) {
+                       return Outcome{p.SetEEPROM(63, 0x1234), ""};
+                   },
+                   "0A 04 42 3F 34 12", 1, ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PortTest, SetEepromStoresTheWordInTheModule)
@@ -582,7 +589,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AttachRow{"EntryAboveSegment", true, 8192, false, 0, 0},
                       AttachRow{"EntrySizeZero", true, 0, false, 0, 0},
                       AttachRow{"EntrySizeNegative", true, -4096, false, 0, 0},
-                      AttachRow{"MissingSegmentIsCreatedUnusable", false, 256, true, 244, 0}),
+                      AttachRow{"MissingSegmentIsCreatedUnusable", false, 256, true, 244, 0},
+                      AttachRow{"SegmentSmallerThanARingHeaderIsNotAttached", false, 8, false, 0,
+                                0}),
     [](const auto& info) { return info.param.name; });
 
 struct StaleRow

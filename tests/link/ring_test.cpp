@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "port.h"
 
@@ -159,6 +161,46 @@ TEST(Ring, UsesTheHeaderSizeWhenLessThanTheAttachedStorage)
     ring.header(0, 0, 4);
     EXPECT_EQ(ring.fill(10), 3);
     EXPECT_EQ(ring.fifo()->tail, 3);
+}
+
+// The writer publishes tail only after the byte is stored, and the reader
+// frees a slot only after taking its byte: across a small ring that wraps
+// thousands of times, every byte arrives once and in order.
+TEST(Ring, CarriesAStreamBetweenTwoThreadsInOrder)
+{
+    constexpr int kBytes = 100000;
+    Ring ring(16);
+    ring.header(0, 0, 16);
+    std::thread writer([&] {
+        char chunk[5];
+        for (int sent = 0; sent < kBytes;) {
+            const int n = std::min<int>(sizeof chunk, kBytes - sent);
+            for (int i = 0; i < n; ++i) {
+                chunk[i] = static_cast<char>((sent + i) % 251);
+            }
+            const int queued = WrtieFifoBuffer(ring.fifo(), chunk, n, ring.room());
+            sent += queued;
+            if (queued < n) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    int received = 0;
+    int misplaced = 0;
+    while (received < kBytes) {
+        char chunk[7];
+        const int n = ReadFifoBuffer(ring.fifo(), chunk, sizeof chunk, ring.room());
+        for (int i = 0; i < n; ++i, ++received) {
+            misplaced += static_cast<unsigned char>(chunk[i]) != received % 251 ? 1 : 0;
+        }
+        if (n == 0) {
+            std::this_thread::yield();
+        }
+    }
+    writer.join();
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(IsFifoEmpty(ring.fifo(), ring.room()), 1);
+    EXPECT_TRUE(ring.guardsIntact());
 }
 
 struct Purge

@@ -1,9 +1,14 @@
 // The program's command language: scenario files and control commands, on a
 // real simulator, checked at the ring the utility reads.
 
+#include <thread>
+
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "console.h"
+#include "control.h"
 #include "raw_client.h"
 #include "scenario.h"
 #include "simulator.h"
@@ -133,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"DeviceOutOfRange", {"plug 2"}, "error: no device '2'", ""},
         CommandCase{"DeviceNotANumber", {"touch x 1 1"}, "error: no device 'x'", ""},
         CommandCase{"CoordinateTooLarge", {"touch 0 16384 0"}, "error: X and Y", ""},
+        CommandCase{"DoubleSignIsNoNumber", {"touch 0 --5 1 1"}, "error: X and Y", ""},
         CommandCase{"TooManyArguments", {"lift 0 0"}, "error: usage: lift N", ""},
         CommandCase{"UnknownCommand", {"jump 0"}, "error: unknown command", ""},
         CommandCase{"EmptyLine", {""}, "error: empty command", ""},
@@ -167,6 +173,55 @@ TEST_F(Commands, FaultFromTheChannelSilencesTheRequest)
     EXPECT_EQ(toHex(client.receive(1, 30ms)), "");
     client.send(zpsim::hex("0A 02 00 3B"));
     EXPECT_EQ(toHex(client.receive(12)), "0A 0A 00 35 01 00 00 00 03 00 00 00");
+}
+
+// The X display is out of the picture here: the opener only says it opened.
+TEST_F(Commands, PointerMovedToAnotherDeviceLiftsThePenItLeftDown)
+{
+    ASSERT_TRUE(sim.ok());
+    zpsim::app::Console forwarding{sim, scenario, [](std::string&) { return true; }};
+    ASSERT_EQ(forwarding.execute("pointer on 0"), "ok pointer on 0");
+    forwarding.pointerSample(true, 300, 5);
+    ASSERT_EQ(forwarding.execute("pointer on 1"), "ok pointer on 1");
+    EXPECT_EQ(toHex(client.receive(11, 200ms)), "81 02 2C 00 05 80 02 2C 00 05");
+}
+
+// A line past the limit is refused once, and none of it runs: not even the
+// tail that arrives after the refusal, which alone reads as a command.
+TEST_F(Commands, OverlongLineIsRefusedWholeOnTheChannel)
+{
+    ASSERT_TRUE(sim.ok());
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::string input = std::string(200000, ' ') + "plug 0\nunplug 0\n";
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = ::write(ends[1], input.data() + done, input.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        ::shutdown(ends[1], SHUT_WR);
+    });
+    zpsim::app::LineChannel channel(ends[0], ends[0]);
+    const zpsim::app::LineHandler handler = [this](const std::string& line) {
+        return console.execute(line);
+    };
+    while (channel.service(handler)) {
+    }
+    writer.join();
+    ::shutdown(ends[0], SHUT_WR);
+    std::string answers;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(ends[1], chunk, sizeof chunk)) > 0;) {
+        answers.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(answers, "error: line too long\nok unplugged 0\n");
+    EXPECT_EQ(toHex(client.receive(6, 200ms)), "0A 03 00 3F 00");
 }
 
 } // namespace

@@ -122,6 +122,16 @@ def main():
     check("ends on quit", sim.proc.wait(5), 0)
     check("table removed after quit", exists(TABLE_KEY), False)
 
+    # SIGINT (Ctrl-C at the terminal) ends it as cleanly as SIGTERM.
+    sim = Program(program, scenario, sock)
+    table = Segment(TABLE_KEY)
+    keys = [TABLE_KEY] + [table.word(o + 72 * i) for i in range(3) for o in (12, 732)]
+    table.close()
+    sim.proc.send_signal(signal.SIGINT)
+    check("ends on SIGINT", sim.proc.wait(5), 0)
+    check("segments removed after SIGINT", [k for k in keys if exists(k)], [])
+    check("socket removed after SIGINT", os.path.exists(sock), False)
+
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0
 
