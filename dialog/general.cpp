@@ -398,6 +398,6 @@ void CGeneralTab::updateGeneralInfo()
     if (!active)
         return;
     showActiveDevice();
-    mainDialog->titleText = QString::asprintf("%s - ", "VorlenzTouch") + pathText(active->name);
+    mainDialog->titleText = DeviceTitle(active->name);
     mainDialog->setWindowTitle(mainDialog->titleText);
 }

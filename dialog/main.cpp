@@ -43,6 +43,12 @@ bool IsEventNode(const char* path)
     return std::strncmp(path, prefix, sizeof prefix - 1) == 0;
 }
 
+QString DeviceTitle(const char* path)
+{
+    return QString::asprintf("%s - ", "VorlenzTouch") +
+           QString::fromLocal8Bit(path, static_cast<qsizetype>(strnlen(path, DEVICE_NAME_MAX + 1)));
+}
+
 void CBaseTab::UpdateData(BOOL) {}
 
 void CBaseTab::SetWorkingInfo(void*) {}
@@ -195,8 +201,7 @@ void CZentapad::buildPages()
     addSettingsPage(new CEdgeTab(activeDevice), tr("Edge"));
     addSettingsPage(new CBasicTab(activeDevice), tr("Misc"));
 
-    titleText =
-        QString::asprintf("%s - ", "VorlenzTouch") + QString::fromLocal8Bit(activeDevice->name);
+    titleText = DeviceTitle(activeDevice->name);
     setWindowTitle(titleText);
     emit scanPageStatus();
 }

@@ -44,6 +44,10 @@ int ZentapadMain(int argc, char** argv);
 // mouse-mode change: the settings pages disable those controls for them.
 bool IsEventNode(const char* path);
 
+// The dialog's window title for an active device: "VorlenzTouch - " and its
+// node path (a device object keeps at most 35 characters of it).
+QString DeviceTitle(const char* path);
+
 // Base of the settings pages: UpdateData(TRUE) copies widgets into the working
 // device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
 // the device the page edits.
