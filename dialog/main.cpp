@@ -123,9 +123,8 @@ int ZentapadMain(int argc, char** argv)
 
     QApplication app(argc, argv);
     QTranslator translator;
-    if (!translator.load(QStringLiteral(":/lang/lang_en_US"))) {
-        // Without a catalogue every text shows as written.
-    }
+    // Without a catalogue every text shows as written.
+    static_cast<void>(translator.load(QStringLiteral(":/lang/lang_en_US")));
     QApplication::installTranslator(&translator);
 
     auto* splash = new QSplashScreen(QPixmap(), Qt::WindowFlags());
