@@ -93,20 +93,6 @@ QFont systemFont(QFont::Weight weight)
     return QFont(QStringLiteral("System"), 10, weight);
 }
 
-// Copies a NUL-terminated text of at most `from` bytes into a device-object
-// field, cut to DEVICE_NAME_MAX characters.
-void copyName(char (&to)[DEVICE_NAME_MAX + 1], const char* from, size_t fromSize)
-{
-    const size_t n = std::min(strnlen(from, fromSize), static_cast<size_t>(DEVICE_NAME_MAX));
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
-QString pathText(const char* path)
-{
-    return QString::fromLocal8Bit(path, static_cast<qsizetype>(strnlen(path, DEVICE_NAME_MAX + 1)));
-}
-
 #ifndef ZENTAPAD_EARLIER_RELEASE
 const char* productTypeText(int kind)
 {
@@ -154,7 +140,7 @@ BOOL updateDeviceInfo(int index, CZPObject* device)
 {
     if (!device || !device->port || !device->port->GetDeviceName(index))
         return FALSE;
-    copyName(device->name, device->port->portName, sizeof(device->port->portName));
+    CopyDeviceName(device->name, device->port->portName, sizeof(device->port->portName));
     return TRUE;
 }
 
@@ -386,10 +372,11 @@ void CGeneralTab::showActiveDevice()
     if (!active)
         return;
 #ifndef ZENTAPAD_EARLIER_RELEASE
-    copyName(active->typeText, productTypeText(GetProductID(active->name)), DEVICE_NAME_MAX + 1);
+    CopyDeviceName(active->typeText, productTypeText(GetProductID(active->name)),
+                   DEVICE_NAME_MAX + 1);
     typeLabel->setText(QString::fromLatin1(active->typeText));
 #endif
-    deviceLabel->setText(pathText(active->name));
+    deviceLabel->setText(DevicePathText(active->name));
 }
 
 void CGeneralTab::updateGeneralInfo()

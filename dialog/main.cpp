@@ -43,10 +43,14 @@ bool IsEventNode(const char* path)
     return std::strncmp(path, prefix, sizeof prefix - 1) == 0;
 }
 
+QString DevicePathText(const char* path)
+{
+    return QString::fromLocal8Bit(path, static_cast<qsizetype>(strnlen(path, DEVICE_NAME_MAX + 1)));
+}
+
 QString DeviceTitle(const char* path)
 {
-    return QString::asprintf("%s - ", "VorlenzTouch") +
-           QString::fromLocal8Bit(path, static_cast<qsizetype>(strnlen(path, DEVICE_NAME_MAX + 1)));
+    return QString::asprintf("%s - ", "VorlenzTouch") + DevicePathText(path);
 }
 
 void CBaseTab::UpdateData(BOOL) {}

@@ -44,6 +44,9 @@ int ZentapadMain(int argc, char** argv);
 // mouse-mode change: the settings pages disable those controls for them.
 bool IsEventNode(const char* path);
 
+// A device object's node path as text (at most DEVICE_NAME_MAX characters).
+QString DevicePathText(const char* path);
+
 // The dialog's window title for an active device: "VorlenzTouch - " and its
 // node path (a device object keeps at most 35 characters of it).
 QString DeviceTitle(const char* path);

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Copies a path into a device object's name, never more than it can hold.
-// The source may lack its NUL, so its length is bounded by its buffer.
-void copyName(char (&dest)[DEVICE_NAME_MAX + 1], const char* src, size_t srcSize)
+void CopyDeviceName(char (&dest)[DEVICE_NAME_MAX + 1], const char* src, size_t srcSize)
 {
     const size_t n = std::min(strnlen(src, srcSize), static_cast<size_t>(DEVICE_NAME_MAX));
     std::memcpy(dest, src, n);
     dest[n] = '\0';
 }
+
+namespace {
 
 // A read lands in the cache directly; a failed one must not leave a half
 // known record behind, so the record goes back to its defaults.
@@ -34,7 +32,7 @@ template <typename Record> int writeRecord(CPort* port, int (CPort::*set)(Record
 
 CZPObject::CZPObject(tagShareInfo* tx, tagShareInfo* rx) : port(new CPort(tx, rx))
 {
-    copyName(name, tx->name, sizeof tx->name);
+    CopyDeviceName(name, tx->name, sizeof tx->name);
     // A port without rings or without a receive thread still answers every
     // request (with 0), so neither result matters here.
     port->Open();
@@ -219,7 +217,7 @@ int CZPObject::reconnectDevice()
     if (port == nullptr)
         return 0;
     if (name[0] == '\0')
-        copyName(name, port->portName, sizeof port->portName);
+        CopyDeviceName(name, port->portName, sizeof port->portName);
     getDeviceParameters();
     return 1;
 }

@@ -5,6 +5,7 @@
 // altered, and the General page's bookkeeping.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "port.h"
@@ -26,6 +27,10 @@ constexpr int GRID_LOW = 102;
 constexpr int GRID_HIGH = 1945;
 
 constexpr int DEVICE_NAME_MAX = 35; // characters a device object keeps of a node path
+
+// Copies a path of at most `srcSize` bytes (its NUL may be missing) into a
+// device-object field, cut to DEVICE_NAME_MAX characters and terminated.
+void CopyDeviceName(char (&dest)[DEVICE_NAME_MAX + 1], const char* src, size_t srcSize);
 
 class CZPObject
 {

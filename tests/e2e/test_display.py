@@ -48,11 +48,8 @@ def test_typed_rectangle_is_written_once_and_synced():
         win.click_button("Apply")
         app.close_result_box()
 
-        device = sim.dump()["devices"][0]
-        assert e2e.compact(device["records"]["rect"]) == WRITTEN, device["records"]["rect"]
-        assert sim.frame_hex(0)[START_UP_READS:] == ["0A220040" + WRITTEN, "0A020043"], \
-            sim.frame_hex(0)[START_UP_READS:]
-        assert device["sync"] == 1, device["sync"]
+        e2e.expect_applied(sim, START_UP_READS, ["0A220040" + WRITTEN, "0A020043"],
+                           {"rect": WRITTEN})
 
         app.key("Escape")
         assert app.wait_exit() == 0

@@ -38,11 +38,8 @@ def test_enabled_defaults_are_written_once_and_synced():
         win.click_button("Apply")
         app.close_message_box("Message")
 
-        device = sim.dump()["devices"][0]
-        assert e2e.compact(device["records"]["edge"]) == WRITTEN, device["records"]["edge"]
-        assert sim.frame_hex(0)[START_UP_READS:] == ["0A2A0035" + WRITTEN, "0A020043"], \
-            sim.frame_hex(0)[START_UP_READS:]
-        assert device["sync"] == 1, device["sync"]
+        e2e.expect_applied(sim, START_UP_READS, ["0A2A0035" + WRITTEN, "0A020043"],
+                           {"edge": WRITTEN})
 
         app.key("Escape")
         assert app.wait_exit() == 0

@@ -42,12 +42,9 @@ def test_beep_and_mouse_mode_are_written_once_and_synced():
         win.click_button("Apply")
         app.close_message_box("Message")
 
-        device = sim.dump()["devices"][0]
-        assert e2e.compact(device["records"]["beep"]) == BEEP, device["records"]["beep"]
-        assert e2e.compact(device["records"]["mouse"]) == MOUSE, device["records"]["mouse"]
-        assert sim.frame_hex(0)[START_UP_READS:] == ["0A220047" + BEEP, "0A0A0044" + MOUSE,
-                                                "0A020043"], sim.frame_hex(0)[START_UP_READS:]
-        assert device["sync"] == 1, device["sync"]
+        e2e.expect_applied(sim, START_UP_READS,
+                           ["0A220047" + BEEP, "0A0A0044" + MOUSE, "0A020043"],
+                           {"beep": BEEP, "mouse": MOUSE})
 
         app.key("Escape")
         assert app.wait_exit() == 0

@@ -32,12 +32,8 @@ def test_unchecked_press_and_hold_is_written_once_and_synced():
         win.click_button("Apply")
         app.close_result_box()
 
-        device = sim.dump()["devices"][0]
-        assert e2e.compact(device["records"]["hold"]) == "0000ABCD05000000", device["records"]
-        assert e2e.compact(device["records"]["click"]) == "0100000014000000DC050000", device["records"]
-        assert sim.frame_hex(0)[START_UP_READS:] == ["0A0A00390000ABCD05000000", "0A020043"], \
-            sim.frame_hex(0)[START_UP_READS:]
-        assert device["sync"] == 1, device["sync"]
+        e2e.expect_applied(sim, START_UP_READS, ["0A0A00390000ABCD05000000", "0A020043"],
+                           {"hold": "0000ABCD05000000", "click": "0100000014000000DC050000"})
 
         app.key("Escape")
         assert app.wait_exit() == 0

@@ -302,6 +302,18 @@ def compact(text):
     return "".join(str(text).split()).upper()
 
 
+def expect_applied(sim, after, frames, records, dev=0):
+    """Checks one Apply as the module saw it: after its first `after` frames
+    device `dev` received exactly `frames` (compact hex), it now holds
+    `records` (record name -> compact hex) and it counted one sync request."""
+    device = sim.device(dev)
+    for name, written in records.items():
+        assert compact(device["records"][name]) == written, (name, device["records"][name])
+    got = [compact(frame["hex"]) for frame in device["frames"]][after:]
+    assert got == frames, got
+    assert device["sync"] == 1, device["sync"]
+
+
 class Sim:
     """zentapad-module-sim with its control socket."""
 
