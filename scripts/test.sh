@@ -2,8 +2,8 @@
 # The test command: installs what is missing, then builds and runs the whole
 # suite three times over -- the dev build with warnings as errors, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer
-# build of everything without Qt (link, calibration, simulator) -- and checks the formatting of the project's
-# own sources.
+# build of everything without Qt (link, calibration, simulator) -- and checks
+# the formatting of the project's own sources.
 #
 #   scripts/test.sh            everything
 #   scripts/test.sh dev        one preset (dev, asan or tsan)
