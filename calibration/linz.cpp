@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "device.h"
+#include "device.h" // GRID_LOW, GRID_HIGH
 #include "port.h"
 
 namespace {
