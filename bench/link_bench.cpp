@@ -26,8 +26,11 @@
 #include <unistd.h>
 
 #include "device.h"
+#include "frame.h"
 #include "port.h"
+#include "records.h"
 #include "simulator.h"
+#include "table.h"
 
 namespace {
 

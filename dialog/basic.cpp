@@ -14,6 +14,7 @@
 
 #include "device.h"
 #include "lcdrange.h"
+#include "records.h"
 
 namespace {
 

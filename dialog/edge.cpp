@@ -10,6 +10,7 @@
 
 #include "device.h"
 #include "lcdrange.h"
+#include "records.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "device.h"
 #include "hid.h"
 #include "release.h"
+#include "table.h"
 
 namespace {
 

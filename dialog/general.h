@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "main.h"
+#include "table.h"
 
 class QLabel;
 class QListWidget;

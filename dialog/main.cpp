@@ -25,8 +25,10 @@
 #include "device.h"
 #include "edge.h"
 #include "general.h"
+#include "port.h"
 #include "setting.h"
 #include "split.h"
+#include "table.h"
 
 // Last: its macros (None, Bool, Status, ...) clash with names in Qt headers.
 #include <X11/Xlib.h>

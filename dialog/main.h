@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "port.h"
+#include "table.h"
 
 class QPushButton;
 class QTabWidget;

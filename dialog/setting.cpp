@@ -6,6 +6,7 @@
 
 #include "device.h"
 #include "lcdrange.h"
+#include "records.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "device.h"
+#include "records.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "main.h"
+#include "records.h"
 
 class QGroupBox;
 class QLabel;

@@ -6,8 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "port.h"
-
 namespace {
 
 std::atomic<double> g_timeScale{1.0};

@@ -24,3 +24,12 @@ bool WaitForFlagUntil(const std::atomic<unsigned short>& flag,
                       std::chrono::steady_clock::time_point deadline);
 
 } // namespace zentapad
+
+// The tick of every wait for a flag: a request's reply, the receive thread's end.
+constexpr int WAIT_TICK_MS = 30;
+
+// Waits up to `ticks` ticks of WAIT_TICK_MS for `flag` to become non-zero;
+// 1 when it did. Wakes as soon as the flag is raised through RaiseFlag.
+int BusyWaitResponse(std::atomic<unsigned short>* flag, int ticks);
+// Stores `value` into a flag that BusyWaitResponse may be waiting on.
+void RaiseFlag(std::atomic<unsigned short>* flag, unsigned short value);

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "port.h"
+#include "records.h"
+#include "table.h"
 
 class CHook;
 class QListWidgetItem;

@@ -3,10 +3,10 @@
 // snapshot against the storage actually attached and works on the snapshot
 // only: a bad `size`, `head` or `tail` makes the ring empty and full.
 
+#include "fifo.h"
+
 #include <atomic>
 #include <cstdint>
-
-#include "port.h"
 
 namespace {
 

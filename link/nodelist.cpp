@@ -5,7 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "port.h"
+#include "table.h"
 
 int g_SharedID = -1;
 tagDVTable* g_pDVTable = nullptr;

@@ -3,10 +3,16 @@
 // to complete it; replies carry no request number, so any frame with the
 // awaited class and code completes the request that is waiting.
 
+#include "request.h"
+
 #include <cstring>
 #include <new>
 
+#include "clock.h"
+#include "frame.h"
+#include "hook.h"
 #include "port.h"
+#include "records.h"
 
 namespace {
 

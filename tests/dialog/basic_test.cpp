@@ -17,6 +17,8 @@
 #include "clock.h"
 #include "device.h"
 #include "lcdrange.h"
+#include "records.h"
+#include "table.h"
 
 int qInitResources_Zentapad();
 

@@ -21,6 +21,8 @@
 #include "device.h"
 #include "edge.h"
 #include "lcdrange.h"
+#include "records.h"
+#include "table.h"
 
 int qInitResources_Zentapad();
 

@@ -36,6 +36,7 @@
 #include "main.h"
 #include "nodelist.h"
 #include "simulator.h"
+#include "table.h"
 
 int qInitResources_Zentapad();
 

@@ -14,7 +14,9 @@
 #include "clock.h"
 #include "device.h"
 #include "lcdrange.h"
+#include "records.h"
 #include "setting.h"
+#include "table.h"
 
 int qInitResources_Zentapad();
 

@@ -18,7 +18,9 @@
 
 #include "clock.h"
 #include "device.h"
+#include "records.h"
 #include "split.h"
+#include "table.h"
 
 int qInitResources_Zentapad();
 

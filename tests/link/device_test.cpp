@@ -19,6 +19,7 @@
 #include "device.h"
 #include "port.h"
 #include "simulator.h"
+#include "table.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "port.h"
 #include "simulator.h"
+#include "table.h"
 
 namespace linktest {
 

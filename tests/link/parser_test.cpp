@@ -11,7 +11,9 @@
 
 #include "hook.h"
 #include "link_support.h"
+#include "nodelist.h"
 #include "port.h"
+#include "table.h"
 
 namespace {
 

@@ -20,9 +20,13 @@
 #include <sys/shm.h>
 
 #include "clock.h"
+#include "fifo.h"
+#include "frame.h"
 #include "hook.h"
 #include "link_support.h"
 #include "port.h"
+#include "records.h"
+#include "table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "link_support.h"
-#include "port.h"
+#include "request.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "port.h"
+#include "fifo.h"
 
 namespace {
 

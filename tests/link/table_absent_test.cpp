@@ -11,6 +11,7 @@
 #include "link_support.h"
 #include "nodelist.h"
 #include "port.h"
+#include "table.h"
 
 namespace {
 

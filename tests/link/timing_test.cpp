@@ -8,6 +8,7 @@
 
 #include "link_support.h"
 #include "port.h"
+#include "records.h"
 
 namespace {
 
