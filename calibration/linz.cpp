@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "device.h" // GRID_LOW, GRID_HIGH
-#include "port.h"
+#include "records.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "linz.h"
-#include "port.h"
+#include "records.h"
 
 namespace {
 
