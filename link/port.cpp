@@ -17,6 +17,11 @@
 
 namespace {
 
+// A ring the module has not made yet is created (unusable until the module
+// fills in its header), but only up to this size: a created segment outlives
+// the process, and the size comes from the table.
+constexpr int32_t kMaxCreatedRing = 1 << 20;
+
 // Obtains (once) and attaches one ring, and records how much storage really
 // lies behind its header: the header's own `size` is the peer's word. A
 // negative entry size is the table's fault and is treated like 0 (no ring),
@@ -27,7 +32,8 @@ void AttachRing(const tagShareInfo& info, int& shmId, tagPortFIFO*& fifo, int& r
         return;
     }
     if (shmId == -1) {
-        shmId = shmget(info.key, static_cast<size_t>(info.size), IPC_CREAT | 0666);
+        const int create = info.size <= kMaxCreatedRing ? IPC_CREAT : 0;
+        shmId = shmget(info.key, static_cast<size_t>(info.size), create | 0666);
         if (shmId == -1) {
             return;
         }

@@ -544,14 +544,19 @@ TEST_F(PortTest, PointReportsReachEveryPointCallbackInOrderAmongFrames)
 // ---------------------------------------------------------------------------
 // Attaching the rings.
 
+constexpr key_t kSpareKey = 0x7E570002;
+constexpr int32_t kMiB = 1 << 20;
+
 struct AttachRow
 {
     std::string name;
-    bool simKey;       // the simulator's 4096-byte ring, else a key nobody made
+    bool simKey;       // the simulator's 4096-byte ring, else kSpareKey
+    int32_t premade;   // bytes of a segment made under kSpareKey before Open; 0 = none
     int32_t entrySize; // the size the table entry announces
     bool attached;
     int room;
-    int queued; // of 100 bytes written
+    int queued;        // of 100 bytes written
+    bool spareSegment; // a segment exists under kSpareKey after Open
 };
 
 void PrintTo(const AttachRow& row, std::ostream* os)
@@ -568,8 +573,11 @@ TEST_P(Attach, TakesTheStorageFromTheSegmentItself)
     zpsim::Simulator sim(linktest::OneDevice());
     ASSERT_TRUE(sim.ok()) << sim.error();
     const AttachRow& row = GetParam();
+    if (row.premade > 0) {
+        ASSERT_NE(shmget(kSpareKey, static_cast<size_t>(row.premade), IPC_CREAT | 0600), -1);
+    }
     tagShareInfo tx = linktest::Entry(
-        row.simKey ? sim.ringKey(0, zpsim::Ring::ToModule) : 0x7E570002, row.entrySize);
+        row.simKey ? sim.ringKey(0, zpsim::Ring::ToModule) : kSpareKey, row.entrySize);
     tagShareInfo rx = linktest::Entry(0, 0);
     CPort port(&tx, &rx);
     port.Open();
@@ -580,7 +588,8 @@ TEST_P(Attach, TakesTheStorageFromTheSegmentItself)
     EXPECT_EQ(port.Write(data, sizeof data), row.queued);
     port.Close();
     EXPECT_EQ(port.txFifo, nullptr);
-    const int id = shmget(0x7E570002, 0, 0);
+    const int id = shmget(kSpareKey, 0, 0);
+    EXPECT_EQ(id != -1, row.spareSegment);
     if (id != -1) {
         shmctl(id, IPC_RMID, nullptr);
     }
@@ -588,14 +597,19 @@ TEST_P(Attach, TakesTheStorageFromTheSegmentItself)
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, Attach,
-    ::testing::Values(AttachRow{"EntryMatchesSegment", true, 4096, true, 4084, 100},
-                      AttachRow{"EntryBelowSegment", true, 64, true, 4084, 100},
-                      AttachRow{"EntryAboveSegment", true, 8192, false, 0, 0},
-                      AttachRow{"EntrySizeZero", true, 0, false, 0, 0},
-                      AttachRow{"EntrySizeNegative", true, -4096, false, 0, 0},
-                      AttachRow{"MissingSegmentIsCreatedUnusable", false, 256, true, 244, 0},
-                      AttachRow{"SegmentSmallerThanARingHeaderIsNotAttached", false, 8, false, 0,
-                                0}),
+    ::testing::Values(
+        AttachRow{"EntryMatchesSegment", true, 0, 4096, true, 4084, 100, false},
+        AttachRow{"EntryBelowSegment", true, 0, 64, true, 4084, 100, false},
+        AttachRow{"EntryAboveSegment", true, 0, 8192, false, 0, 0, false},
+        AttachRow{"EntrySizeZero", true, 0, 0, false, 0, 0, false},
+        AttachRow{"EntrySizeNegative", true, 0, -4096, false, 0, 0, false},
+        AttachRow{"MissingSegmentIsCreatedUnusable", false, 0, 256, true, 244, 0, true},
+        AttachRow{"SegmentSmallerThanARingHeaderIsNotAttached", false, 0, 8, false, 0, 0, true},
+        AttachRow{"MissingSegmentOfOneMiBIsCreated", false, 0, kMiB, true, kMiB - 12, 0, true},
+        // A garbage size in the table must not leave a huge segment behind.
+        AttachRow{"MissingSegmentOverOneMiBIsNotCreated", false, 0, kMiB + 1, false, 0, 0, false},
+        AttachRow{"ExistingSegmentOverOneMiBIsAttached", false, 2 * kMiB, 2 * kMiB, true,
+                  2 * kMiB - 12, 0, true}),
     [](const auto& info) { return info.param.name; });
 
 struct StaleRow
