@@ -1,8 +1,6 @@
 // The receive thread: its start, its loop and its stop, and the end of the
 // port, which must not come while the thread can still run.
 
-#include <system_error>
-
 #include "clock.h"
 #include "frame.h"
 #include "hook.h"
@@ -67,9 +65,11 @@ int CPort::StartReadThread()
     threadRunning.store(1);
     stopRequest.store(0);
     threadStopped.store(0);
+    // No resources for a thread, or no memory for its state: either way the
+    // port has no receive thread.
     try {
         rxThread = std::thread(PortRxThreadRoutine, this);
-    } catch (const std::system_error&) {
+    } catch (...) {
         threadRunning.store(0);
         threadStopped.store(1);
         return 0;
