@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cal4p.h"
 #include "device.h"
 #include "frame.h"
 #include "port.h"
@@ -217,6 +219,37 @@ double clearParameter(CZPObject& device, int& failures)
     return msSince(start);
 }
 
+// The write-back at the end of a 4-point run, by the screen's own code: the
+// calibration record, 64 word reads, 9 word writes (words 0-7 and the
+// checksum) and the sync request: 75 requests.
+double fourPointWriteBack(CZPObject& device, int& failures)
+{
+    CCal4P screen(device.port, nullptr);
+    const int xs[] = {118, 1931, 1928, 121};
+    const int ys[] = {1936, 1933, 109, 113};
+    for (int n = 0; n < 4; ++n) {
+        screen.pointX[n] = xs[n];
+        screen.pointY[n] = ys[n];
+    }
+    screen.CalCalInfo();
+    const auto start = Clock::now();
+    screen.UpdateDriverCalInfo();
+    const double elapsed = msSince(start);
+    failures += screen.Stored == 1 ? 0 : 1;
+    return elapsed;
+}
+
+std::vector<Row> fourPointWriteBackRows(CZPObject& device, int runs, int& failures)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i)
+        samples.push_back(fourPointWriteBack(device, failures));
+    std::sort(samples.begin(), samples.end());
+    return {{"4-point write-back, 75 requests, median (n=" + std::to_string(samples.size()) + ")",
+             ms(percentile(samples, 0.5)), "", ""},
+            {"4-point write-back, max", ms(samples.back()), "", ""}};
+}
+
 double readAllDevices(std::vector<std::unique_ptr<CZPObject>>& devices, int& failures)
 {
     const auto start = Clock::now();
@@ -347,6 +380,9 @@ int main(int argc, char** argv)
         {"Clear Parameter, 111 requests, median (n=" + std::to_string(clears.size()) + ")",
          ms(clearMedian), "< 1000 ms", yesNo(clearMedian < 1000)});
     rows.push_back({"Clear Parameter, max", ms(clears.back()), "", ""});
+
+    for (Row& row : fourPointWriteBackRows(*devices[0], options.clearRuns, failures))
+        rows.push_back(std::move(row));
 
     std::vector<double> reads;
     for (int i = 0; i < options.parameterRuns; ++i)

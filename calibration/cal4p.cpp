@@ -1,0 +1,238 @@
+#include "cal4p.h"
+
+#include <X11/Xlib.h>
+
+#include "eeprom.h"
+
+namespace {
+
+constexpr unsigned long PEN_DOWN = 0x01;
+constexpr int AREA_UNITS = 2048;
+
+// Each target, one touch after another:
+//
+//   pen down:  Dropping --25th report--> Collecting --50th sample--> Taken
+//   pen up:    fewer than 50 samples: the same target again, Dropping
+//              Taken: the next target in Dropping, or after the last the quit event
+enum class TargetState
+{
+    Dropping,
+    Collecting,
+    Taken
+};
+
+TargetState StateOf(const CalMap& screen)
+{
+    if (screen.skipping) {
+        return TargetState::Dropping;
+    }
+    return screen.sampleCount < screen.samplesPerPoint ? TargetState::Collecting
+                                                       : TargetState::Taken;
+}
+
+void WhileDropping(CalMap& screen)
+{
+    if (screen.skipLeft > 0) {
+        --screen.skipLeft;
+    }
+    if (screen.skipLeft == 0) {
+        screen.skipping = 0;
+        screen.sumX = 0;
+        screen.sumY = 0;
+        screen.sampleCount = 0;
+    }
+}
+
+void WhileCollecting(CalMap& screen, int x, int y)
+{
+    screen.SaveCurrentInput(x, y);
+}
+
+// The pie is redrawn at every third report and at 74, so at 3, 6, ..., 72,
+// 74 and 75 of one touch.
+void CountPenDown(CalMap& screen)
+{
+    screen.idleSeconds = 0;
+    screen.touching = 1;
+    if (screen.progress <= PROGRESS_LAST_REPORT - 1) {
+        const int progress = ++screen.progress;
+        if (progress % 3 == 0 || progress == PROGRESS_LAST_REPORT - 1) {
+            screen.SendExposeEvent();
+        }
+    }
+}
+
+void PenDown(CalMap& screen, int x, int y)
+{
+    CountPenDown(screen);
+    switch (StateOf(screen)) {
+    case TargetState::Dropping:
+        WhileDropping(screen);
+        break;
+    case TargetState::Collecting:
+        WhileCollecting(screen, x, y);
+        break;
+    case TargetState::Taken:
+        break; // the pen is still down on a taken target
+    }
+}
+
+void PenUp(CalMap& screen)
+{
+    screen.touching = 0;
+    screen.progress = 0;
+    screen.SendExposeEvent();
+    if (screen.sampleCount < screen.samplesPerPoint) {
+        screen.skipLeft = SAMPLES_TO_SKIP;
+        screen.skipping = 1;
+        screen.sampleCount = 0;
+    } else if (screen.currentPoint < screen.pointCount) {
+        screen.skipping = 1;
+        screen.skipLeft = SAMPLES_TO_SKIP;
+    } else {
+        screen.SendQuitEvent();
+        screen.quitSent = 1;
+    }
+}
+
+// Target centres in 2048ths of the area, Y downward from the top edge; the
+// index is the calibration record's point number.
+constexpr int TargetX[CAL4P_POINTS] = {102, 1945, 1945, 102};
+constexpr int TargetY[CAL4P_POINTS] = {1945, 1945, 102, 102};
+
+struct CrossSize
+{
+    int radius;
+    int width;
+};
+
+// By ScaleSize; any other size draws no target.
+bool CrossFor(int size, CrossSize& cross)
+{
+    switch (size) {
+    case 24:
+        cross = {24, 5};
+        return true;
+    case 12:
+        cross = {12, 3};
+        return true;
+    case 10:
+        cross = {10, 2};
+        return true;
+    case 7:
+        cross = {7, 1};
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int CalGetPointCallback(void* context, unsigned long status, unsigned long xy)
+{
+    if (context == nullptr) {
+        return 0;
+    }
+    auto& screen = *static_cast<CalMap*>(context);
+    const int x = static_cast<int16_t>((xy >> 16) & 0xFFFF);
+    const int y = static_cast<int16_t>(xy & 0xFFFF);
+    if (status & PEN_DOWN) {
+        PenDown(screen, x, y);
+    } else {
+        PenUp(screen);
+    }
+    return 1;
+}
+
+CCal4P::CCal4P(CPort* port, const char* displayName) : CalMap(port, displayName)
+{
+    pointCount = CAL4P_POINTS;
+    currentPoint = 0;
+}
+
+CCal4P::~CCal4P() = default;
+
+void CCal4P::Run()
+{
+    StartTimerThread();
+    DoCalibration(CalGetPointCallback);
+    StopTimerThread();
+}
+
+int CCal4P::DoCalibration(PointCallback callback)
+{
+    return CalMap::DoCalibration(callback);
+}
+
+void CCal4P::SetReportFormat()
+{
+    if (port != nullptr) {
+        unsigned long format = REPORT_FORMAT_CAL4P;
+        port->SetBranchInfo(&format);
+    }
+}
+
+void CCal4P::OnDraw()
+{
+    if (display == nullptr) {
+        return;
+    }
+    const int w = right - left;
+    const int h = bottom - top;
+    XClearWindow(display, window);
+    const int size = ScaleSize();
+
+    XSetForeground(display, gc, pixels[COLOR_WHITE]);
+    XSetLineAttributes(display, gc, 2, LineSolid, CapRound, JoinRound);
+    for (const int t : {TargetX[0], TargetX[1]}) {
+        XDrawLine(display, window, gc, w * t / AREA_UNITS, 0, w * t / AREA_UNITS, h);
+        XDrawLine(display, window, gc, 0, h * t / AREA_UNITS, w, h * t / AREA_UNITS);
+    }
+
+    const int n = currentPoint;
+    CrossSize cross{};
+    if (n < CAL4P_POINTS && CrossFor(size, cross)) {
+        const int x = w * TargetX[n] / AREA_UNITS;
+        const int y = h * TargetY[n] / AREA_UNITS;
+        // Blinks once a second while nobody touches; white during a touch.
+        const int color = idleSeconds % 2 != 0 ? COLOR_YELLOW : COLOR_WHITE;
+        DrawCross(x, y, cross.radius, pixels[color], cross.width);
+        if (touching && progress <= PROGRESS_LAST_REPORT) {
+            DrawProgress(x, y, cross.radius, pixels[COLOR_BLUE], progress);
+        }
+    }
+    UpdateTimer(w, h);
+    CalMap::OnDraw();
+}
+
+// Untaken targets of an abandoned run give 0; such a result is never sent.
+void CCal4P::CalCalInfo()
+{
+    calInfo.x0 = static_cast<int16_t>(pointX[0]);
+    calInfo.y0 = static_cast<int16_t>(pointY[0]);
+    calInfo.x1 = static_cast<int16_t>(pointX[1]);
+    calInfo.y1 = static_cast<int16_t>(pointY[1]);
+    calInfo.x2 = static_cast<int16_t>(pointX[2]);
+    calInfo.y2 = static_cast<int16_t>(pointY[2]);
+    calInfo.x3 = static_cast<int16_t>(pointX[3]);
+    calInfo.y3 = static_cast<int16_t>(pointY[3]);
+}
+
+void CCal4P::UpdateDriverCalInfo()
+{
+    if (port == nullptr) {
+        return;
+    }
+    port->SetCalInfo(&calInfo);
+    Stored = WriteBackEeprom(*port, EEPROM_CAL_LAST,
+                             [this](EepromImage& image) { PutCalWords(image, calInfo); });
+    CalMap::UpdateDriverCalInfo();
+}
+
+void CCal4P::OnPoint() {}
+
+void CCal4P::SaveCurrentInput(int x, int y)
+{
+    AcceptSample(x, y, pointX, pointY, nullptr);
+}

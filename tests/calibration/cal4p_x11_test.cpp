@@ -1,0 +1,288 @@
+// Whole 4-point runs in a real window on a real X server against the module
+// simulator: the simulator touches the targets through a known mapping of
+// screen pixels to controller units, and what reaches the module and the
+// EEPROM must map the targets back. Time runs scaled down (the 1 s tick, the
+// 200 ms beep, the module's 30 ms ticks).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "cal4p.h"
+#include "cal_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using caltest::Module;
+using caltest::Pixel;
+using caltest::Screenshot;
+using caltest::WatchedCal4P;
+
+constexpr double kScale = 0.01; // a tick of 10 ms: 30 idle seconds are 300 ms
+
+// The panel as mounted over the 1280 x 1024 screen: not an ideal one.
+zpsim::ScreenTransform Panel()
+{
+    zpsim::ScreenTransform panel;
+    panel.left = 150;
+    panel.right = 1890;
+    panel.bottom = 120;
+    panel.top = 1930;
+    return panel;
+}
+
+// One touch on the target at `pixel`: 25 reports far off (to be dropped),
+// then 50 jittering by one unit around the point, then the lift unless held.
+void TouchTarget(zpsim::Simulator& sim, Pixel pixel, bool lift = true)
+{
+    const auto units = Panel().toUnits(pixel.x, pixel.y);
+    sim.touch(0, 8000, 8000, 25);
+    for (int i = 0; i < 25; ++i) {
+        sim.touch(0, units.x - 1, units.y + 1);
+        sim.touch(0, units.x + 1, units.y - 1);
+    }
+    if (lift) {
+        sim.lift(0);
+    }
+}
+
+class Run : public ::testing::Test
+{
+protected:
+    void Start(const zpsim::Bytes& rect)
+    {
+        // One module at a time: the device table has a fixed key.
+        screen.reset();
+        module.reset();
+        module = std::make_unique<Module>(caltest::DeviceWithArea(rect), kScale);
+        ASSERT_TRUE(module->sim.ok()) << module->sim.error();
+        screen = std::make_unique<WatchedCal4P>(module->port.get(), nullptr);
+        run = caltest::RunInBackground(*screen);
+        // The first redraw comes from the loop, after the callback is registered.
+        ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.count > 0; }));
+        eepromBefore = module->sim.eeprom(0);
+    }
+    bool Ended(std::chrono::milliseconds timeout = 10s)
+    {
+        return run.wait_for(timeout) == std::future_status::ready;
+    }
+    void TearDown() override
+    {
+        if (run.valid() && !Ended(0ms)) {
+            caltest::PressKey("Escape"); // never leave the run behind
+            run.wait();
+        }
+    }
+    // The window's rectangle in root pixels, read from the server.
+    CalRect WindowOnScreen()
+    {
+        Display* other = XOpenDisplay(nullptr);
+        XWindowAttributes seen{};
+        XGetWindowAttributes(other, screen->window, &seen);
+        XCloseDisplay(other);
+        return {seen.x, seen.y, seen.x + seen.width, seen.y + seen.height};
+    }
+    Pixel Target(int n)
+    {
+        const CalRect r = WindowOnScreen();
+        return caltest::TargetPixel(n, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    bool WroteNothing() const
+    {
+        const std::string requests = module->Requests();
+        return requests.find("31") == std::string::npos &&
+               requests.find('R') == std::string::npos && requests.find('W') == std::string::npos &&
+               module->sim.eeprom(0) == eepromBefore && module->sim.syncCount(0) == 0;
+    }
+
+    caltest::QuietConsole console;
+    std::unique_ptr<Module> module;
+    std::unique_ptr<WatchedCal4P> screen;
+    std::future<void> run;
+    std::vector<uint16_t> eepromBefore;
+};
+
+TEST_F(Run, FourTouchedTargetsReachTheModuleAndTheEeprom)
+{
+    struct Row
+    {
+        const char* what;
+        zpsim::Bytes rect;
+        const char* areaRequests;
+    };
+    const Row rows[] = {
+        {"full screen", zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0), "3D 49 3F 3D"},
+        {"bottom-left quarter", zpsim::rectRecord(SPLIT_QUARTER3, 0, 0, 0, 0), "3D 49 3F 3D"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Start(row.rect);
+        std::vector<zpsim::ScreenTransform::Units> expected;
+        for (int n = 0; n < 4; ++n) {
+            const Pixel pixel = Target(n);
+            expected.push_back(Panel().toUnits(pixel.x, pixel.y));
+            TouchTarget(module->sim, pixel);
+        }
+        ASSERT_TRUE(Ended());
+
+        EXPECT_EQ(screen->LoopEnded, 1);
+        EXPECT_EQ(screen->Finished, 1);
+        EXPECT_EQ(screen->Stored, 1);
+        EXPECT_EQ(module->Requests(),
+                  std::string(row.areaRequests) + " 3D 31 R0-63 W0-7 W63 43 3D");
+        EXPECT_EQ(module->BranchValues(),
+                  (std::vector<uint64_t>{REPORT_FORMAT_CAL4P, REPORT_FORMAT_CAL4P,
+                                         BRANCH_ENABLE_POINT, BRANCH_DISABLE}));
+
+        // The record the module holds maps the targets back within one unit.
+        const zpsim::Bytes record = module->sim.record(0, zpsim::kCal);
+        ASSERT_EQ(record.size(), 16u);
+        const auto corner = [&](int i) {
+            return static_cast<int16_t>(record[2 * i] | record[2 * i + 1] << 8);
+        };
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(corner(2 * n), expected[n].x, 1) << "target " << n;
+            EXPECT_NEAR(corner(2 * n + 1), expected[n].y, 1) << "target " << n;
+        }
+
+        // EEPROM words 0-7 in the order of points 0, 1, 3, 2; the rest as before.
+        const std::vector<uint16_t> after = module->sim.eeprom(0);
+        const int order[] = {0, 1, 3, 2};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(after[2 * i], static_cast<uint16_t>(corner(2 * order[i]))) << i;
+            EXPECT_EQ(after[2 * i + 1], static_cast<uint16_t>(corner(2 * order[i] + 1))) << i;
+        }
+        for (int a = 8; a < 63; ++a) {
+            EXPECT_EQ(after[a], eepromBefore[a]) << "word " << a;
+        }
+        EXPECT_EQ(after[63],
+                  zpsim::eepromChecksum(std::span<const uint16_t, 64>(after.data(), 64)));
+        EXPECT_EQ(module->sim.syncCount(0), 1);
+        screen.reset();
+    }
+}
+
+// Taken targets, the pen still down on the last one, then a key. Escape
+// abandons the run even now; a key with the screen's own quit keycode only
+// ends the loop.
+TEST_F(Run, KeyAfterTheLastTargetDecidesTheWriteBack)
+{
+    struct Row
+    {
+        const char* what;
+        bool escape;
+        int finished;
+    };
+    for (const Row& row : {Row{"Escape", true, 0}, Row{"keycode 81", false, 1}}) {
+        SCOPED_TRACE(row.what);
+        Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+        for (int n = 0; n < 4; ++n) {
+            TouchTarget(module->sim, Target(n), n < 3);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!screen->Finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(screen->Finished, 1);
+        if (row.escape) {
+            ASSERT_TRUE(caltest::PressKey("Escape"));
+        } else {
+            Display* other = XOpenDisplay(nullptr);
+            XEvent key{};
+            key.xkey.type = KeyPress;
+            key.xkey.window = screen->window;
+            key.xkey.keycode = QUIT_KEYCODE;
+            XSendEvent(other, screen->window, False, KeyPressMask, &key);
+            XCloseDisplay(other);
+        }
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(screen->LoopEnded, 1);
+        EXPECT_EQ(screen->Finished, row.finished);
+        EXPECT_EQ(screen->Stored, row.finished);
+        EXPECT_EQ(WroteNothing(), row.finished == 0);
+        EXPECT_EQ(module->BranchValues().back(), BRANCH_DISABLE);
+        screen.reset();
+    }
+}
+
+TEST_F(Run, ThirtySecondsWithoutATouchEndTheRunOnce)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(screen->LoopEnded, 1);
+    EXPECT_EQ(screen->Finished, 0);
+    EXPECT_EQ(screen->quitSent, 1);
+    EXPECT_EQ(screen->idleSeconds, 30); // the count stopped at the quit event
+    EXPECT_TRUE(WroteNothing());
+    EXPECT_EQ(module->BranchValues(),
+              (std::vector<uint64_t>{REPORT_FORMAT_CAL4P, REPORT_FORMAT_CAL4P, BRANCH_ENABLE_POINT,
+                                     BRANCH_DISABLE}));
+    EXPECT_EQ(screen->timerExited, 1);
+}
+
+TEST_F(Run, PenHeldDownNeverTimesOut)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    module->sim.touch(0, 1000, 1000, 10);
+    ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.touching && d.progress >= 9; }));
+    EXPECT_FALSE(Ended(1s)); // a hundred idle seconds of this run
+    EXPECT_EQ(screen->idleSeconds, 0);
+
+    // After the lift the count starts again, and the run times out.
+    module->sim.lift(0);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(screen->Finished, 0);
+    EXPECT_EQ(screen->idleSeconds, 30);
+}
+
+// The screen in the middle of a touch on the first target: the pen is down,
+// so the count rests and the screen stays as it is.
+TEST_F(Run, ScreenShowsGridTargetProgressAndTimeBar)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    const Pixel target = Target(0);
+    const auto units = Panel().toUnits(target.x, target.y);
+    module->sim.touch(0, units.x, units.y, 30);
+    ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.touching && d.progress == 30; }));
+
+    Screenshot shot;
+    ASSERT_TRUE(shot.ok());
+    const int cx = target.x; // 63, 949
+    const int cy = target.y;
+    struct Row
+    {
+        const char* what;
+        int x;
+        int y;
+        uint32_t color;
+    };
+    const Row rows[] = {
+        {"left grid line", 1280 * 102 / 2048, 500, caltest::kWhite},
+        {"right grid line", 1280 * 1945 / 2048, 500, caltest::kWhite},
+        {"top grid line", 640, 1024 * 102 / 2048, caltest::kWhite},
+        {"bottom grid line", 640, 1024 * 1945 / 2048, caltest::kWhite},
+        {"between the lines", 640, 500, caltest::kBackground},
+        {"cross, right arm", cx + 15, cy, caltest::kWhite},
+        {"cross, lower arm", cx, cy + 15, caltest::kWhite},
+        {"cross, ring", cx + 24, cy - 1, caltest::kWhite},
+        {"inside the ring, past the pie", cx + 10, cy + 10, caltest::kBackground},
+        {"pie at nine o'clock", cx - 15, cy, caltest::kBlue},
+        {"pie centre", cx - 2, cy - 1, caltest::kWhite},
+        {"outside the ring", cx + 40, cy + 30, caltest::kBackground},
+        {"time bar, full while touched", 640, 1023, caltest::kRed},
+        {"time bar, right end", 1270, 1023, caltest::kRed},
+        {"above the time bar", 640, 1015, caltest::kBackground},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(shot.at(row.x, row.y), row.color) << row.what << " at " << row.x << ", " << row.y;
+    }
+}
+
+} // namespace

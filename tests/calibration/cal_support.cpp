@@ -1,0 +1,140 @@
+#include "cal_support.h"
+
+#include <cstdlib>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace caltest {
+
+namespace {
+
+// Adds `token` to `out`, folding "R5" after "R0-4" into "R0-5".
+void Fold(std::vector<std::string>& out, char kind, int address)
+{
+    if (!out.empty() && out.back()[0] == kind) {
+        std::string& last = out.back();
+        const size_t dash = last.find('-');
+        const int end = std::atoi(last.c_str() + (dash == std::string::npos ? 1 : dash + 1));
+        if (end + 1 == address) {
+            last = last.substr(0, dash == std::string::npos ? last.size() : dash) + "-" +
+                   std::to_string(address);
+            return;
+        }
+    }
+    out.push_back(std::string(1, kind) + std::to_string(address));
+}
+
+} // namespace
+
+std::string Module::Requests() const
+{
+    std::vector<std::string> tokens;
+    for (const auto& frame : sim.frames(0)) {
+        if (frame.cls() == 0x43) {
+            Fold(tokens, 'R', frame.code());
+        } else if (frame.cls() == 0x42) {
+            Fold(tokens, 'W', frame.code());
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", frame.code());
+            tokens.emplace_back(hex);
+        }
+    }
+    std::string text;
+    for (const auto& token : tokens) {
+        text += (text.empty() ? "" : " ") + token;
+    }
+    return text;
+}
+
+std::vector<uint64_t> Module::BranchValues() const
+{
+    std::vector<uint64_t> values;
+    for (const auto& frame : sim.frames(0)) {
+        if (frame.cls() == 0x00 && frame.code() == 0x3D && frame.bytes.size() >= 12) {
+            uint64_t value = 0;
+            for (int i = 7; i >= 0; --i) {
+                value = value << 8 | frame.bytes[4 + static_cast<size_t>(i)];
+            }
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+void WatchedCal4P::OnDraw()
+{
+    if (beforeDraw) {
+        beforeDraw(*this);
+    }
+    CCal4P::OnDraw();
+    if (display != nullptr) {
+        XSync(display, False);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ++last_.count;
+        last_.progress = progress;
+        last_.touching = touching != 0;
+        last_.currentPoint = currentPoint;
+    }
+    drawn_.notify_all();
+}
+
+bool WatchedCal4P::WaitForDraw(const std::function<bool(const DrawRecord&)>& done,
+                               std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return drawn_.wait_for(lock, timeout, [&] { return done(last_); });
+}
+
+DrawRecord WatchedCal4P::LastDraw()
+{
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+Pixel TargetPixel(int target, int x, int y, int w, int h)
+{
+    static const int targetX[] = {102, 1945, 1945, 102};
+    static const int targetY[] = {1945, 1945, 102, 102};
+    return {x + w * targetX[target] / 2048, y + h * targetY[target] / 2048};
+}
+
+bool PressKey(const char* keysym)
+{
+    const std::string command = std::string("xdotool key ") + keysym;
+    return std::system(command.c_str()) == 0;
+}
+
+Screenshot::Screenshot()
+{
+    Display* display = XOpenDisplay(nullptr);
+    display_ = display;
+    if (display == nullptr) {
+        return;
+    }
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    image_ = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                       static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+}
+
+Screenshot::~Screenshot()
+{
+    if (image_ != nullptr) {
+        XDestroyImage(static_cast<XImage*>(image_));
+    }
+    if (display_ != nullptr) {
+        XCloseDisplay(static_cast<Display*>(display_));
+    }
+}
+
+uint32_t Screenshot::at(int x, int y) const
+{
+    return static_cast<uint32_t>(XGetPixel(static_cast<XImage*>(image_), x, y)) & 0xFFFFFF;
+}
+
+} // namespace caltest

@@ -1,0 +1,178 @@
+#pragma once
+
+// Helpers shared by the calibration tests: a console that takes no tone, a
+// port on a fresh module simulator, a 4-point screen that reports its
+// redraws, and pixels read back from the X server.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "beep.h"
+#include "cal4p.h"
+#include "clock.h"
+#include "link_support.h"
+#include "port.h"
+#include "simulator.h"
+
+namespace caltest {
+
+using namespace std::chrono_literals;
+
+// The beep goes to a plain file, which takes no tone request: a BEL on
+// standard output instead, and never the machine's speaker.
+class QuietConsole
+{
+public:
+    QuietConsole()
+    {
+        char name[] = "/tmp/zentapad-console-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+        }
+        path_ = name;
+        zentapad::SetConsoleDevice(path_.c_str());
+    }
+    ~QuietConsole()
+    {
+        zentapad::SetConsoleDevice("/dev/console");
+        std::filesystem::remove(path_);
+    }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    std::string path_;
+};
+
+// A device whose module reports the area `rect` (a tagrectinfo's bytes).
+inline zpsim::Profile DeviceWithArea(const zpsim::Bytes& rect, uint8_t xinerama = 0,
+                                     uint8_t screenNo = 0)
+{
+    zpsim::DeviceProfile device;
+    device.records[zpsim::kRect] = rect;
+    device.xinerama = xinerama;
+    device.screenNo = screenNo;
+    zpsim::Profile profile;
+    profile.devices = {device};
+    return profile;
+}
+
+inline zpsim::Profile FullScreenDevice()
+{
+    return DeviceWithArea(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+}
+
+// The simulator and an open port on its device 0, with time scaled.
+class Module
+{
+public:
+    explicit Module(zpsim::Profile profile, double timeScale) : sim(std::move(profile))
+    {
+        zentapad::SetTimeScale(timeScale);
+        if (sim.ok()) {
+            port = linktest::PortOn(sim);
+            port->Open();
+            port->StartReadThread();
+        }
+    }
+    ~Module()
+    {
+        port.reset();
+        zentapad::SetTimeScale(1.0);
+    }
+
+    // Every request the utility sent, in order: the module's request codes
+    // in hex, EEPROM reads and writes as R and W with the address, runs of
+    // consecutive addresses folded ("3D 49 3F 3D 3D 31 R0-63 W0-7 W63 43 3D").
+    std::string Requests() const;
+    // The report-format values sent, in order.
+    std::vector<uint64_t> BranchValues() const;
+
+    zpsim::Simulator sim;
+    std::unique_ptr<CPort> port;
+};
+
+// What a redraw drew, as a screen that counts them saw it.
+struct DrawRecord
+{
+    int count = 0; // redraws so far
+    int progress = 0;
+    bool touching = false;
+    int currentPoint = 0;
+};
+
+// A 4-point screen that counts its redraws, each finished on the server
+// (XSync) before it is counted, and can run a step of the test's first.
+class WatchedCal4P : public CCal4P
+{
+public:
+    using CCal4P::CCal4P;
+
+    void OnDraw() override;
+    // Waits until the last redraw satisfies `done`.
+    bool WaitForDraw(const std::function<bool(const DrawRecord&)>& done,
+                     std::chrono::milliseconds timeout = 10s);
+    DrawRecord LastDraw();
+
+    std::function<void(WatchedCal4P&)> beforeDraw;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable drawn_;
+    DrawRecord last_;
+};
+
+// Runs screen.Run() on a thread of its own, as the dialog's GUI thread would.
+inline std::future<void> RunInBackground(CalMap& screen)
+{
+    return std::async(std::launch::async, [&screen] { screen.Run(); });
+}
+
+// The target centres of a 4-point screen over a window at (x, y) of size w x h,
+// in root-window pixels.
+struct Pixel
+{
+    int x;
+    int y;
+};
+Pixel TargetPixel(int target, int x, int y, int w, int h);
+
+// Presses a key through the XTEST extension (xdotool), as a keyboard would.
+bool PressKey(const char* keysym);
+
+// The screens' colours as the test server's 24-bit TrueColor visual stores them.
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kYellow = 0xFFFF00;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kBackground = 0x40C0C0;
+
+// Reads back pixels of the root window on a connection of the test's own.
+class Screenshot
+{
+public:
+    Screenshot(); // the whole root window
+    ~Screenshot();
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+    bool ok() const { return image_ != nullptr; }
+    uint32_t at(int x, int y) const;
+
+private:
+    void* display_ = nullptr;
+    void* image_ = nullptr;
+};
+
+} // namespace caltest
