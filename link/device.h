@@ -67,6 +67,8 @@ public:
     int setRectInfo();
     int setEdgeInfo();
 
+    // Reads a device that came back: every record but those with a dirty bit
+    // set; a record that cannot be read keeps what the object held.
     int reconnectDevice();
 
     char name[DEVICE_NAME_MAX + 1];

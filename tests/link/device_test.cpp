@@ -63,6 +63,7 @@ struct RecordCase
     std::string defaults;
     std::string moduleValue;
     std::string setPrefix; // empty: the object has no set operation for it
+    int dirtyBit;          // 0: the record has none
     int (CZPObject::*get)();
     int (CZPObject::*set)();
     Bytes (*cached)(const CZPObject&);
@@ -83,32 +84,32 @@ const std::vector<RecordCase>& records()
 {
     static const std::vector<RecordCase> table = {
         {"beep", 0x3E, 0x48, "0A 02 00 48", z(16) + " C8" + z(7) + " E8 03" + z(6),
-         "03" + z(7) + " 02" + z(7) + " 32" + z(7) + " D0 07" + z(6), "0A 22 00 47",
+         "03" + z(7) + " 02" + z(7) + " 32" + z(7) + " D0 07" + z(6), "0A 22 00 47", DIRTY_BEEP,
          &CZPObject::getBeepInfo, &CZPObject::setBeepInfo, cachedOf<&CZPObject::beepInfo>,
          storeInto<&CZPObject::beepInfo>},
-        {"mouse", 0x3C, 0x45, "0A 02 00 45", z(8), "03" + z(7), "0A 0A 00 44",
+        {"mouse", 0x3C, 0x45, "0A 02 00 45", z(8), "03" + z(7), "0A 0A 00 44", DIRTY_MOUSE_MODE,
          &CZPObject::getMouseMode, &CZPObject::setMouseMode, cachedOf<&CZPObject::mouseMode>,
          storeInto<&CZPObject::mouseMode>},
         {"hold", 0x35, 0x3B, "0A 02 00 3B", "01 00 00 00 03 00 00 00", "01 00 AB CD 05 00 00 00",
-         "0A 0A 00 39", &CZPObject::getHoldInfo, &CZPObject::setHoldInfo,
+         "0A 0A 00 39", DIRTY_HOLD, &CZPObject::getHoldInfo, &CZPObject::setHoldInfo,
          cachedOf<&CZPObject::holdInfo>, storeInto<&CZPObject::holdInfo>},
         {"click", 0x34, 0x38, "0A 02 00 38", "01 00 00 00 14 00 00 00 DC 05 00 00",
-         "00 00 EE FF 1E 00 00 00 D0 07 00 00", "0A 0E 00 37", &CZPObject::getClickInfo,
-         &CZPObject::setClickInfo, cachedOf<&CZPObject::clickInfo>,
+         "00 00 EE FF 1E 00 00 00 D0 07 00 00", "0A 0E 00 37", DIRTY_RIGHT_CLICK,
+         &CZPObject::getClickInfo, &CZPObject::setClickInfo, cachedOf<&CZPObject::clickInfo>,
          storeInto<&CZPObject::clickInfo>},
         {"linz", 0x32, 0x34, "0A 02 00 34",
          "66 00 66 00 99 07 66 00 99 07 99 07 66 00 99 07" + z(100),
-         "64 00 68 00 97 07 65 00 98 07 96 07 67 00 95 07 05 FB" + z(96) + " 81 7F", "",
+         "64 00 68 00 97 07 65 00 98 07 96 07 67 00 95 07 05 FB" + z(96) + " 81 7F", "", 0,
          &CZPObject::getLinzInfo, nullptr, cachedOf<&CZPObject::linzInfo>,
          storeInto<&CZPObject::linzInfo>},
         {"rect", 0x37, 0x3F, "0A 02 00 3F", z(32),
          "09" + z(7) + " 01 02 03 04 05 06 07 08 64 00 00 00 D0 07 00 00 0A 00 00 00 6C 07 00 00",
-         "0A 22 00 40", &CZPObject::getRectInfo, &CZPObject::setRectInfo,
+         "0A 22 00 40", DIRTY_RECT, &CZPObject::getRectInfo, &CZPObject::setRectInfo,
          cachedOf<&CZPObject::rectInfo>, storeInto<&CZPObject::rectInfo>},
         {"edge", 0x33, 0x36, "0A 02 00 36",
          "64" + z(7) + " 64" + z(7) + " 64" + z(7) + " 64" + z(7) + z(8),
          "01" + z(7) + " 02" + z(7) + " 03" + z(7) + " 04" + z(7) + " 01 00 11 22 33 44 55 66",
-         "0A 2A 00 35", &CZPObject::getEdgeInfo, &CZPObject::setEdgeInfo,
+         "0A 2A 00 35", DIRTY_EDGE, &CZPObject::getEdgeInfo, &CZPObject::setEdgeInfo,
          cachedOf<&CZPObject::edgeInfo>, storeInto<&CZPObject::edgeInfo>},
     };
     return table;
@@ -492,6 +493,65 @@ TEST_F(DeviceFixture, ReconnectWithoutPortFailsAndReadsNothing)
     device->port = port;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(framesSeen().empty());
+}
+
+// A device that comes back while one of its records carries the user's
+// unapplied edit: that record keeps the edit and is not asked for, so the
+// next Apply still writes it; every other record is read again.
+TEST_P(RecordTest, ReconnectKeepsADirtyRecordAndRereadsTheOthers)
+{
+    const RecordCase& r = GetParam();
+    if (r.dirtyBit == 0)
+        GTEST_SKIP() << "no dirty bit";
+    open();
+    for (const auto& other : records())
+        sim->setRecord(0, other.replyCode, hex(other.moduleValue));
+    const Bytes edit(r.cached(*device).size(), 0x5A);
+    r.store(*device, edit);
+    device->dirtyFlags = r.dirtyBit;
+
+    EXPECT_EQ(device->reconnectDevice(), 1);
+
+    std::vector<std::string> asked;
+    for (const auto& other : records()) {
+        const bool kept = other.replyCode == r.replyCode;
+        EXPECT_EQ(zpsim::toHex(other.cached(*device)),
+                  kept ? zpsim::toHex(edit) : norm(other.moduleValue))
+            << other.label;
+        if (!kept)
+            asked.push_back(norm(other.getFrame));
+    }
+    EXPECT_EQ(requestsSeen(), asked);
+    EXPECT_EQ(device->dirtyFlags, r.dirtyBit);
+}
+
+// At a replug the object already holds what the module last said; a read
+// that gets no answer then must not swap that for the defaults, which the
+// next Apply of a neighbouring field would write over the module's values.
+TEST_P(RecordTest, ReconnectWhoseReadFailsKeepsWhatTheObjectHeld)
+{
+    const RecordCase& r = GetParam();
+    open();
+    for (const auto& other : records())
+        sim->setRecord(0, other.replyCode, hex(other.moduleValue));
+    device->getDeviceParameters();
+    // What the module holds by the time the device is back.
+    auto later = [this](const RecordCase& other) {
+        return Bytes(other.cached(*device).size(), 0x11);
+    };
+    for (const auto& other : records())
+        sim->setRecord(0, other.replyCode, later(other));
+    sim->addFault(0, silentFor(r.getCode));
+
+    EXPECT_EQ(device->reconnectDevice(), 1);
+
+    for (const auto& other : records()) {
+        const bool failed = other.replyCode == r.replyCode;
+        EXPECT_EQ(zpsim::toHex(other.cached(*device)),
+                  failed ? norm(other.moduleValue) : zpsim::toHex(later(other)))
+            << other.label;
+    }
+    EXPECT_EQ(device->dirtyFlags, 0);
 }
 
 // ---------------------------------------------------------------------------

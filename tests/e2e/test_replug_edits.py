@@ -1,0 +1,92 @@
+"""A controller that is unplugged and plugged again while the user has edits
+for it that are not applied yet: the next Apply still sends the user's
+values, and a record that cannot be read at the replug keeps what the
+module said before instead of falling back to the defaults."""
+
+import time
+
+import zentapad_e2e as e2e
+
+START_UP_READS = 7
+EDGE_ENABLE_BOX = (41, 420)  # "Enable Edge Compensation", from the dialog's top-left
+SECOND_ROW = (217, 115)      # the second controller's icon on the General page
+
+# The seven records in the order they are read; the edge record is the last.
+READS = ["0A020048", "0A020045", "0A02003B", "0A020038", "0A020034", "0A02003F", "0A020036"]
+EDGE_READ = READS[-1]
+
+# The poll that shows plug-and-play changes runs every 3 s.
+POLL = 3.5
+
+
+def edge(left, right, bottom, top, enable):
+    return "".join("%02X00000000000000" % v for v in (left, right, bottom, top)) + \
+        "%02X00" % enable + "00" * 6
+
+
+def replug(sim, dev):
+    sim.command("unplug %d" % dev)
+    time.sleep(POLL)  # shown as unplugged before it comes back
+    sim.command("plug %d" % dev)
+
+
+def test_unapplied_edit_survives_a_replug():
+    scenario = "[device]\npath = /dev/ttyS0\n\n[device]\npath = /dev/psaux\n"
+    with e2e.Session() as s:
+        sim = s.start_sim(text=scenario)
+        app = s.start_app()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+
+        win.select_tab(e2e.TAB_EDGE)
+        win.click(*EDGE_ENABLE_BOX)
+        # Choosing the other controller keeps the edit in the first one.
+        win.select_tab(e2e.TAB_GENERAL)
+        win.click(*SECOND_ROW)
+        e2e.wait_until(lambda: win.name() == "VorlenzTouch - /dev/psaux", what="the switch")
+
+        replug(sim, 0)
+        sim.wait_for_frames(0, START_UP_READS + len(READS) - 1, POLL * 3, "the re-read")
+        time.sleep(1.0)  # an edge read would follow the others at once
+        reread = sim.frame_hex(0)[START_UP_READS:]
+        assert reread == [f for f in READS if f != EDGE_READ], reread
+
+        win.click_button("Apply")
+        app.close_result_box()
+        written = edge(100, 100, 100, 100, 1)
+        e2e.expect_applied(sim, START_UP_READS + len(reread), ["0A2A0035" + written, "0A020043"],
+                           {"edge": written})
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
+    scenario = "[device]\npath = /dev/ttyS0\nedge = %s\n" % edge(50, 51, 52, 53, 0)
+    with e2e.Session() as s:
+        sim = s.start_sim(text=scenario)
+        app = s.start_app()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+
+        sim.command("fault 0 silent code=36 uses=3")
+        replug(sim, 0)
+        # Six reads, then three unanswered edge requests of 4.5 s each.
+        sim.wait_for_frames(0, START_UP_READS + len(READS) + 2, POLL * 3 + 10, "the re-read")
+        time.sleep(5.0)
+        done = len(sim.frame_hex(0))
+
+        win.select_tab(e2e.TAB_EDGE)
+        win.click(*EDGE_ENABLE_BOX)
+        win.click_button("Apply")
+        app.close_result_box()
+        written = edge(50, 51, 52, 53, 1)
+        e2e.expect_applied(sim, done, ["0A2A0035" + written, "0A020043"], {"edge": written})
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+if __name__ == "__main__":
+    e2e.main([
+        test_unapplied_edit_survives_a_replug,
+        test_unreadable_record_at_a_replug_keeps_the_modules_last_values,
+    ])
