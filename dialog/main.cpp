@@ -59,6 +59,11 @@ void CBaseTab::UpdateData(BOOL) {}
 
 void CBaseTab::SetWorkingInfo(void*) {}
 
+BOOL CBaseTab::InputRejected() const
+{
+    return FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // Single-instance guard
 
@@ -308,8 +313,15 @@ BOOL CZentapad::validate(BOOL* bResult)
     BOOL* changed = bResult != nullptr ? bResult : &unused;
     *changed = FALSE;
     BOOL result = TRUE;
-    for (int k = 0; k < pageCount; ++k)
+    bool rejected = false;
+    for (int k = 0; k < pageCount; ++k) {
         pages[k]->UpdateData(TRUE);
+        rejected = rejected || pages[k]->InputRejected();
+    }
+    // The page has said what it refused; the user corrects it and applies
+    // again, and the other pages' edits wait in their devices till then.
+    if (rejected)
+        return FALSE;
 
     for (int j = 0; j < deviceCount; ++j) {
         CZPObject* device = devices[j];
@@ -327,12 +339,17 @@ BOOL CZentapad::validate(BOOL* bResult)
 
 void CZentapad::apply()
 {
+    applyChanges();
+}
+
+bool CZentapad::applyChanges()
+{
     setCursor(Qt::WaitCursor);
     BOOL bResult = FALSE;
     const BOOL ok = validate(&bResult);
     setCursor(Qt::ArrowCursor);
     if (!bResult)
-        return;
+        return ok != FALSE;
     if (ok) {
         QMessageBox::information(this, tr("Message"), tr("\nNew setting(s) applied successfully."),
                                  QMessageBox::Ok);
@@ -342,10 +359,13 @@ void CZentapad::apply()
             tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
             QMessageBox::Ok);
     }
+    return true;
 }
 
+// OK closes whatever the writes gave, but not over input the user still has
+// to correct.
 void CZentapad::okay()
 {
-    apply();
-    accept();
+    if (applyChanges())
+        accept();
 }

@@ -53,7 +53,9 @@ QString DeviceTitle(const char* path);
 
 // Base of the settings pages: UpdateData(TRUE) copies widgets into the working
 // device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
-// the device the page edits.
+// the device the page edits. InputRejected tells, after UpdateData(TRUE),
+// that the page refused what the user typed and copied nothing: then nothing
+// may go to the module until the user has corrected it.
 class CBaseTab : public QWidget
 {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
     using QWidget::QWidget;
     virtual void UpdateData(BOOL toModel);
     virtual void SetWorkingInfo(void* device);
+    virtual BOOL InputRejected() const;
 };
 
 class CZentapad : public QDialog
@@ -74,6 +77,10 @@ signals:
     void scanPageStatus();
 
 public slots:
+    // Pages to models, models to the module. *bResult is 1 when an attached
+    // device had changes; the result is TRUE when every write succeeded. A
+    // page that refused its input makes it FALSE with *bResult 0: nothing
+    // was sent.
     BOOL validate(BOOL* bResult);
     void okay();
     void apply();
@@ -97,4 +104,6 @@ private:
     void addSettingsPage(CBaseTab* page, const QString& title);
     void layOut(QPushButton* okButton, QPushButton* cancelButton);
     BOOL writeDirtyRecords(CZPObject* device);
+    // Apply with its result message; false when a page refused its input.
+    bool applyChanges();
 };

@@ -122,43 +122,65 @@ void CSplitTab::UpdateData(BOOL toModel)
         SetDataToUI(static_cast<CZPObject*>(workingInfo));
         return;
     }
+    rejected = FALSE;
     auto* device = static_cast<CZPObject*>(workingInfo);
     if (!device)
         return;
     tagrectinfo& rect = device->rectInfo;
 
-    // Only the area code is ours; the bits above it go back as they came.
-    int64_t code = 0;
-    if (checkedCode(&code) && code != (rect.mode & AREA_CODE_MASK)) {
-        rect.mode = (rect.mode & ~AREA_CODE_MASK) | code;
-        device->dirtyFlags |= DIRTY_RECT;
-    }
+    // With no radio checked the record keeps its code.
+    int64_t code = rect.mode & AREA_CODE_MASK;
+    checkedCode(&code);
 
     // Every edit is re-read in any mode, so a bad one warns at each Apply.
-    changeTopValue();
-    changeBottomValue();
-    changeLeftValue();
-    changeRightValue();
+    bool editsTaken = takeEdit(topEdit, &areaTop);
+    editsTaken = takeEdit(bottomEdit, &areaBottom) && editsTaken;
+    editsTaken = takeEdit(leftEdit, &areaLeft) && editsTaken;
+    editsTaken = takeEdit(rightEdit, &areaRight) && editsTaken;
 
-    if ((rect.mode & AREA_CODE_MASK) != SPLIT_CUSTOMIZED)
-        return;
-    if (isFullArea(areaLeft, areaRight, areaTop, areaBottom) &&
-        isFullArea(rect.left, rect.right, rect.top, rect.bottom))
-        return;
-
-    if (areaTop < areaBottom && areaLeft < areaRight) {
-        if (areaLeft != rect.left || areaRight != rect.right || areaTop != rect.top ||
-            areaBottom != rect.bottom) {
-            rect.left = areaLeft;
-            rect.right = areaRight;
-            rect.top = areaTop;
-            rect.bottom = areaBottom;
+    // Only the area code is ours; the bits above it go back as they came.
+    auto writeCode = [&] {
+        if (code != (rect.mode & AREA_CODE_MASK)) {
+            rect.mode = (rect.mode & ~AREA_CODE_MASK) | code;
             device->dirtyFlags |= DIRTY_RECT;
         }
+    };
+    // Nothing typed counts outside "Customized", so the choice goes through.
+    if (code != SPLIT_CUSTOMIZED) {
+        writeCode();
         return;
     }
-    // This text is deliberately shown as written in every language.
-    warn(QStringLiteral("\nThe value of Right-Bottom must be bigger than the value of Left-Top."));
+
+    const bool wholeArea = isFullArea(areaLeft, areaRight, areaTop, areaBottom) &&
+                           isFullArea(rect.left, rect.right, rect.top, rect.bottom);
+    const bool ordered = areaTop < areaBottom && areaLeft < areaRight;
+    if (!wholeArea && !ordered) {
+        // This text is deliberately shown as written in every language.
+        warn(QStringLiteral(
+            "\nThe value of Right-Bottom must be bigger than the value of Left-Top."));
+    }
+    // A customised area is only taken whole: the user corrects what was
+    // refused, and the module meanwhile keeps the area it has.
+    if (!editsTaken || (!wholeArea && !ordered)) {
+        rejected = TRUE;
+        return;
+    }
+    writeCode();
+    if (wholeArea)
+        return;
+    if (areaLeft != rect.left || areaRight != rect.right || areaTop != rect.top ||
+        areaBottom != rect.bottom) {
+        rect.left = areaLeft;
+        rect.right = areaRight;
+        rect.top = areaTop;
+        rect.bottom = areaBottom;
+        device->dirtyFlags |= DIRTY_RECT;
+    }
+}
+
+BOOL CSplitTab::InputRejected() const
+{
+    return rejected;
 }
 
 void CSplitTab::SetWorkingInfo(void* workingInfo)
@@ -231,28 +253,33 @@ bool CSplitTab::convertToInteger(QLineEdit* edit, int* iRet)
     return true;
 }
 
+bool CSplitTab::takeEdit(QLineEdit* edit, int32_t* side)
+{
+    int value = 0;
+    if (!convertToInteger(edit, &value))
+        return false;
+    *side = value;
+    return true;
+}
+
 void CSplitTab::changeTopValue()
 {
-    if (int value = 0; convertToInteger(topEdit, &value))
-        areaTop = value;
+    takeEdit(topEdit, &areaTop);
 }
 
 void CSplitTab::changeBottomValue()
 {
-    if (int value = 0; convertToInteger(bottomEdit, &value))
-        areaBottom = value;
+    takeEdit(bottomEdit, &areaBottom);
 }
 
 void CSplitTab::changeLeftValue()
 {
-    if (int value = 0; convertToInteger(leftEdit, &value))
-        areaLeft = value;
+    takeEdit(leftEdit, &areaLeft);
 }
 
 void CSplitTab::changeRightValue()
 {
-    if (int value = 0; convertToInteger(rightEdit, &value))
-        areaRight = value;
+    takeEdit(rightEdit, &areaRight);
 }
 
 void CSplitTab::changeMode()

@@ -25,6 +25,9 @@ public:
 
     void UpdateData(BOOL toModel) override;
     void SetWorkingInfo(void* workingInfo) override;
+    // Under "Customized", a rejected edit or rectangle leaves the record as
+    // it was, area code included.
+    BOOL InputRejected() const override;
 
 public slots:
     void SetDataToUI(CZPObject* pDevice);
@@ -72,4 +75,9 @@ private:
     // The code of the checked radio; false while none is checked.
     bool checkedCode(int64_t* code) const;
     void warn(const QString& text);
+    // One edit into its side of the page copy; false (after its warning)
+    // when the text is refused.
+    bool takeEdit(QLineEdit* edit, int32_t* side);
+
+    BOOL rejected = FALSE; // by the last UpdateData(TRUE)
 };

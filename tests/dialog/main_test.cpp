@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTimer>
@@ -183,6 +185,7 @@ private slots:
     void settingPageFollowsMouseModeOnlyOnceWritten_data();
     void settingPageFollowsMouseModeOnlyOnceWritten();
     void changedRecordsGoInFixedOrderThenOneSync();
+    void rejectedCustomisedAreaSendsNothingAndOkStays();
     void noPageShowsEnglishUnderChineseCatalogue_data();
     void noPageShowsEnglishUnderChineseCatalogue();
 
@@ -562,6 +565,50 @@ void MainDialogTest::changedRecordsGoInFixedOrderThenOneSync()
              (QStringList{QStringLiteral("00 47"), QStringLiteral("00 44"), QStringLiteral("00 39"),
                           QStringLiteral("00 37"), QStringLiteral("00 40"), QStringLiteral("00 35"),
                           QStringLiteral("00 43")}));
+}
+
+// The Display page refuses a customised area whose Left lies right of its
+// Right: neither Apply nor OK may then send anything, of any device, nor
+// report success; OK leaves the dialog open for the correction.
+void MainDialogTest::rejectedCustomisedAreaSendsNothingAndOkStays()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    dialog.show();
+    auto* split = qobject_cast<CSplitTab*>(dialog.pages[1]);
+    QVERIFY(split);
+    CZPObject* other = dialog.devices[1];
+    other->edgeInfo.enable = 1;
+    other->dirtyFlags |= DIRTY_EDGE;
+    split->customizedRadio->click();
+    split->leftEdit->setText(QStringLiteral("1000"));
+    split->rightEdit->setText(QStringLiteral("0500"));
+    for (int dev = 0; dev < kDevices; ++dev)
+        sim->clearFrames(dev);
+    const QString order =
+        QStringLiteral("\nThe value of Right-Bottom must be bigger than the value of Left-Top.");
+
+    MessageCatcher catcher;
+    dialog.apply();
+    dialog.okay();
+    QCOMPARE(catcher.texts, (QStringList{order, order}));
+    QVERIFY(dialog.isVisible());
+    for (int dev = 0; dev < kDevices; ++dev)
+        QCOMPARE(framesHex(dev), QStringList());
+    QCOMPARE(dialog.devices[0]->rectInfo.mode, int64_t(SPLIT_FULL));
+    QCOMPARE(dialog.devices[0]->dirtyFlags, 0);
+    QCOMPARE(other->dirtyFlags, DIRTY_EDGE);
+
+    split->leftEdit->setText(QStringLiteral("0200"));
+    dialog.okay();
+    QCOMPARE(catcher.texts.mid(2),
+             QStringList{QStringLiteral("\nNew setting(s) applied successfully.")});
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(framesHex(0).size(), 2); // the area, then the sync request
+    QCOMPARE(framesHex(1).size(), 2); // the edge, then the sync request
+    QCOMPARE(sim->record(0, zpsim::kRect),
+             zpsim::hex("09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                        "C8 00 00 00 F4 01 00 00 00 00 00 00 FF 07 00 00"));
 }
 
 void MainDialogTest::noPageShowsEnglishUnderChineseCatalogue_data()

@@ -365,6 +365,7 @@ void DisplayPageTest::applyValidatesAndWritesWhatDiffers_data()
     QTest::addColumn<int>("wantDirty");
     QTest::addColumn<bool>("areaEnabled");
     QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("rejected"); // the page refuses the input: nothing may be sent
     using L = QList<int>;
     using S = QStringList;
     const QString n; // an edit left alone
@@ -374,61 +375,68 @@ void DisplayPageTest::applyValidatesAndWritesWhatDiffers_data()
     const L reversed{300, 200, 0, 2047};
 
     QTest::newRow("whole area untouched")
-        << qint64(9) << zero << Session{} << qint64(9) << zero << 0 << true << S{};
-    QTest::newRow("customized clicked on full") << qint64(0) << zero << Session{s("custom"), {}}
-                                                << qint64(9) << zero << DIRTY_RECT << true << S{};
+        << qint64(9) << zero << Session{} << qint64(9) << zero << 0 << true << S{} << false;
+    QTest::newRow("customized clicked on full")
+        << qint64(0) << zero << Session{s("custom"), {}} << qint64(9) << zero << DIRTY_RECT << true
+        << S{} << false;
     QTest::newRow("bottom and right 0 still whole area")
         << qint64(9) << L{0, 2047, 0, 2047} << Session{{}, {n, s("0000"), n, s("0000")}}
-        << qint64(9) << L{0, 2047, 0, 2047} << 0 << true << S{};
+        << qint64(9) << L{0, 2047, 0, 2047} << 0 << true << S{} << false;
     QTest::newRow("whole area typed over a rectangle")
         << qint64(9) << rect << Session{{}, {s("0000"), s("2047"), s("0000"), s("2047")}}
-        << qint64(9) << L{0, 2047, 0, 2047} << DIRTY_RECT << true << S{};
+        << qint64(9) << L{0, 2047, 0, 2047} << DIRTY_RECT << true << S{} << false;
     QTest::newRow("rectangle written")
         << qint64(9) << zero << Session{{}, {s("0100"), s("0900"), s("0200"), s("1800")}}
-        << qint64(9) << rect << DIRTY_RECT << true << S{};
+        << qint64(9) << rect << DIRTY_RECT << true << S{} << false;
     QTest::newRow("same rectangle writes nothing")
-        << qint64(9) << rect << Session{} << qint64(9) << rect << 0 << true << S{};
+        << qint64(9) << rect << Session{} << qint64(9) << rect << 0 << true << S{} << false;
     QTest::newRow("equal top and bottom rejected")
         << qint64(9) << zero << Session{{}, {s("0500"), s("0500"), n, n}} << qint64(9) << zero << 0
-        << true << S{kOrder};
+        << true << S{kOrder} << true;
     QTest::newRow("equal left and right rejected")
         << qint64(9) << rect << Session{{}, {n, n, s("1800"), n}} << qint64(9) << rect << 0 << true
-        << S{kOrder};
+        << S{kOrder} << true;
     QTest::newRow("reversed sides rejected")
         << qint64(9) << zero << Session{{}, {s("0900"), s("0100"), n, n}} << qint64(9) << zero << 0
-        << true << S{kOrder};
-    QTest::newRow("rejected rectangle keeps the new code")
-        << qint64(0) << reversed << Session{s("custom"), {}} << qint64(9) << reversed << DIRTY_RECT
-        << true << S{kOrder};
+        << true << S{kOrder} << true;
+    // A refused customised area writes nothing, not even the newly chosen code.
+    QTest::newRow("rejected rectangle writes no new code either")
+        << qint64(0) << reversed << Session{s("custom"), {}} << qint64(0) << reversed << 0 << true
+        << S{kOrder} << true;
+    QTest::newRow("emptied edit over the whole area writes no new code")
+        << qint64(0) << zero << Session{s("custom"), {n, n, s(""), n}} << qint64(0) << zero << 0
+        << true << S{kConvert} << true;
     QTest::newRow("3000 warns on leaving and at every apply")
         << qint64(9) << zero << Session{{}, {s("3000"), n, n, n}, false, 2} << qint64(9) << zero
-        << 0 << true << S{kRange, kRange, kRange};
+        << 0 << true << S{kRange, kRange, kRange} << true;
     QTest::newRow("3000 warns in another mode too")
         << qint64(9) << zero << Session{s("upper"), {s("3000"), n, n, n}} << qint64(5) << zero
-        << DIRTY_RECT << false << S{kRange, kRange};
+        << DIRTY_RECT << false << S{kRange, kRange} << false;
     QTest::newRow("emptied edit warns only at apply, in any mode")
         << qint64(9) << zero << Session{s("full"), {n, n, s(""), n}, false, 2} << qint64(0) << zero
-        << DIRTY_RECT << false << S{kConvert, kConvert};
+        << DIRTY_RECT << false << S{kConvert, kConvert} << false;
     QTest::newRow("refill clears the bad text")
         << qint64(9) << zero << Session{{}, {s(""), s("3000"), n, n}, true, 1} << qint64(9) << zero
-        << 0 << true << S{kRange};
-    // A rejected side keeps its last valid value, and that value is judged.
-    QTest::newRow("rejected side keeps last valid value")
-        << qint64(9) << rect << Session{{}, {s("0050"), n, n, s("3000")}} << qint64(9)
-        << L{200, 1800, 50, 900} << DIRTY_RECT << true << S{kRange, kRange};
+        << 0 << true << S{kRange} << false;
+    // A rejected side rejects the area: the valid new side waits with it.
+    QTest::newRow("rejected side holds back the valid ones")
+        << qint64(9) << rect << Session{{}, {s("0050"), n, n, s("3000")}} << qint64(9) << rect << 0
+        << true << S{kRange, kRange} << true;
     QTest::newRow("several bad edits in order")
         << qint64(9) << reversed << Session{{}, {s(""), s("4000"), s(""), s("9999")}} << qint64(9)
-        << reversed << 0 << true << S{kRange, kRange, kConvert, kRange, kConvert, kRange, kOrder};
+        << reversed << 0 << true << S{kRange, kRange, kConvert, kRange, kConvert, kRange, kOrder}
+        << true;
     QTest::newRow("leaving customized skips the order check")
         << qint64(9) << reversed << Session{s("upper"), {}} << qint64(5) << reversed << DIRTY_RECT
-        << false << S{};
+        << false << S{} << false;
     QTest::newRow("code 12 stays until a radio is chosen")
-        << qint64(12) << zero << Session{} << qint64(12) << zero << 0 << false << S{};
-    QTest::newRow("code 12 replaced by a click") << qint64(12) << zero << Session{s("lower"), {}}
-                                                 << qint64(6) << zero << DIRTY_RECT << false << S{};
+        << qint64(12) << zero << Session{} << qint64(12) << zero << 0 << false << S{} << false;
+    QTest::newRow("code 12 replaced by a click")
+        << qint64(12) << zero << Session{s("lower"), {}} << qint64(6) << zero << DIRTY_RECT << false
+        << S{} << false;
     QTest::newRow("high bits survive a code change")
         << qint64(0x7000000000000F39) << zero << Session{s("q3"), {}} << qint64(0x7000000000000F33)
-        << zero << DIRTY_RECT << false << S{};
+        << zero << DIRTY_RECT << false << S{} << false;
 }
 
 void DisplayPageTest::applyValidatesAndWritesWhatDiffers()
@@ -441,6 +449,7 @@ void DisplayPageTest::applyValidatesAndWritesWhatDiffers()
     QFETCH(int, wantDirty);
     QFETCH(bool, areaEnabled);
     QFETCH(QStringList, warnings);
+    QFETCH(bool, rejected);
 
     Device dev(mode, sides[0], sides[1], sides[2], sides[3]);
     CZPObject& d = *dev.object;
@@ -467,6 +476,7 @@ void DisplayPageTest::applyValidatesAndWritesWhatDiffers()
     QCOMPARE(d.dirtyFlags, wantDirty | DIRTY_BEEP);
     QCOMPARE(tab.areaGroup->isEnabled(), areaEnabled);
     QCOMPARE(boxes.texts, warnings);
+    QCOMPARE(tab.InputRejected() != FALSE, rejected);
     for (const QString& title : std::as_const(boxes.titles))
         QCOMPARE(title, QStringLiteral("Warning!"));
     QCOMPARE(editTexts(tab), shown); // an Apply refills nothing

@@ -1,6 +1,9 @@
 """The Display page through the real program: a typed customised rectangle
 reaches the module as one record write, with the module's own high mode
-bits and reserved bytes kept, and one sync request."""
+bits and reserved bytes kept, and one sync request; a refused one reaches it
+not at all, and OK then leaves the dialog open."""
+
+import time
 
 import zentapad_e2e as e2e
 
@@ -55,5 +58,38 @@ def test_typed_rectangle_is_written_once_and_synced():
         assert app.wait_exit() == 0
 
 
+CUSTOMIZED_RADIO = (209, 252)
+
+
+def no_box_follows(app, title="Message"):
+    time.sleep(2.0)
+    return not e2e.find_windows("^%s$" % title, app.pid)
+
+
+def test_refused_rectangle_sends_nothing_and_ok_stays_open():
+    with e2e.Session() as s:
+        sim = s.start_sim(text="[device]\npath = /dev/ttyS0\n")  # full screen
+        app = s.start_app()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+
+        win.select_tab(e2e.TAB_DISPLAY)
+        win.click(*CUSTOMIZED_RADIO)
+        type_into(win, "Left", "1000")
+        type_into(win, "Right", "0500")
+        win.click_button("Apply")
+        app.close_result_box("Warning!")  # Right-Bottom must be bigger than Left-Top
+        assert no_box_follows(app), "a result box followed the refused area"
+
+        win.click_button("OK")
+        app.close_result_box("Warning!")
+        assert no_box_follows(app) and app.running(), "OK closed over the refused area"
+        assert sim.frame_hex(0)[START_UP_READS:] == [], sim.frame_hex(0)[START_UP_READS:]
+
+        win.click_button("Cancel")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
-    e2e.main([test_typed_rectangle_is_written_once_and_synced])
+    e2e.main([test_typed_rectangle_is_written_once_and_synced,
+              test_refused_rectangle_sends_nothing_and_ok_stays_open])
