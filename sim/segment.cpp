@@ -1,10 +1,12 @@
 #include "segment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace zpsim::detail {
 
@@ -41,6 +43,33 @@ bool createSegment(int32_t key, int32_t size, Segment& out, std::string& error)
     }
     out = Segment{id, key, size, nullptr};
     return attach(out, error);
+}
+
+bool adoptEmptySegment(int32_t key, int32_t size, Segment& out)
+{
+    const int id = shmget(key, 0, 0);
+    shmid_ds info = {};
+    if (id < 0 || shmctl(id, IPC_STAT, &info) != 0 || info.shm_nattch != 0 ||
+        info.shm_segsz != static_cast<size_t>(size)) {
+        return false;
+    }
+    const uid_t self = geteuid();
+    if (self != 0 && info.shm_perm.uid != self && info.shm_perm.cuid != self) {
+        return false; // we could not remove it when we are done
+    }
+    void* base = shmat(id, nullptr, 0);
+    if (base == reinterpret_cast<void*>(-1)) {
+        return false;
+    }
+    // Attached now: only ours may count, and only zeros may be in it.
+    const auto* bytes = static_cast<const uint8_t*>(base);
+    const bool empty = std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+    if (!empty || shmctl(id, IPC_STAT, &info) != 0 || info.shm_nattch != 1) {
+        shmdt(base);
+        return false;
+    }
+    out = Segment{id, key, size, static_cast<uint8_t*>(base)};
+    return true;
 }
 
 bool createSegmentAnyKey(int32_t firstKey, int32_t size, Segment& out, std::string& error)

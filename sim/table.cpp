@@ -99,14 +99,19 @@ bool build(Simulator::State& state)
     }
     if (state.profile.createTable &&
         !createSegment(kTableKey, kTableSize, state.table, state.error)) {
-        if (errno == EEXIST) {
-            // The utility also creates an empty table when it finds none, and
-            // never removes it: hence the hint.
+        // The utility creates an empty table when it finds none and never
+        // removes it; such a table, all zero and attached by nobody, is ours
+        // to fill. Any other one is someone else's.
+        if (errno != EEXIST) {
+            return false;
+        }
+        if (!adoptEmptySegment(kTableKey, kTableSize, state.table)) {
             state.error = "a device table (System V key 1324) already exists and belongs to "
                           "someone else: an X input module, another simulator, or a stale "
-                          "one (remove that with 'ipcrm -M 1324'); it is left alone";
+                          "one that holds data or is attached (remove a stale one with "
+                          "'ipcrm -M 1324'); it is left alone";
+            return false;
         }
-        return false;
     }
     state.devices.resize(state.profile.devices.size());
     for (size_t i = 0; i < state.devices.size(); ++i) {

@@ -15,29 +15,8 @@ namespace {
 
 // A line longer than this is not a command; it is answered and thrown away.
 constexpr size_t kMaxLine = 64 * 1024;
-
-void writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == ENOTSOCK) {
-            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-            if (w <= 0) {
-                return;
-            }
-            done += static_cast<size_t>(w);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // the reader has gone; its connection closes on the next read
-        }
-        done += static_cast<size_t>(n);
-    }
-}
+// Answers queued for a client before it is read from again.
+constexpr size_t kMaxBacklog = 1024 * 1024;
 
 bool fillAddress(const std::string& path, sockaddr_un& address, std::string& error)
 {
@@ -64,19 +43,51 @@ bool inUse(const sockaddr_un& address)
 
 } // namespace
 
-bool LineChannel::service(const LineHandler& handler)
+short LineChannel::events() const
 {
-    char chunk[4096];
-    const ssize_t n = ::read(in_, chunk, sizeof chunk);
-    if (n < 0) {
-        return errno == EINTR || errno == EAGAIN;
+    short wanted = 0;
+    if (!ended_ && !backlogged()) {
+        wanted |= POLLIN;
     }
-    if (n == 0) {
-        return false;
+    if (!pending_.empty()) {
+        wanted |= POLLOUT;
     }
-    buffer_.append(chunk, static_cast<size_t>(n));
+    return wanted;
+}
+
+bool LineChannel::backlogged() const
+{
+    return pending_.size() >= kMaxBacklog;
+}
+
+bool LineChannel::service(const LineHandler& handler, short revents)
+{
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !ended_ && !backlogged()) {
+        char chunk[4096];
+        const ssize_t n = ::read(in_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            ended_ = true;
+        }
+    }
+    // Lines held back by a backlog are answered as soon as it has drained.
+    for (;;) {
+        answerLines(handler);
+        if (!flush()) {
+            return false;
+        }
+        if (backlogged() || buffer_.find('\n') == std::string::npos) {
+            break;
+        }
+    }
+    return !(ended_ && pending_.empty() && buffer_.find('\n') == std::string::npos);
+}
+
+void LineChannel::answerLines(const LineHandler& handler)
+{
     size_t end = 0;
-    while ((end = buffer_.find('\n')) != std::string::npos) {
+    while (!backlogged() && (end = buffer_.find('\n')) != std::string::npos) {
         std::string line = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
         if (overlong_) {
@@ -86,16 +97,44 @@ bool LineChannel::service(const LineHandler& handler)
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        writeAll(out_, handler(line) + "\n");
+        answer(line.size() > kMaxLine ? "error: line too long" : handler(line));
     }
-    if (buffer_.size() > kMaxLine) {
+    if (buffer_.size() > kMaxLine && buffer_.find('\n') == std::string::npos) {
         // The rest of that line is dropped too, up to its newline: its tail
         // alone could read as a command.
         buffer_.clear();
         if (!overlong_) {
-            writeAll(out_, "error: line too long\n");
+            answer("error: line too long");
         }
         overlong_ = true;
+    }
+}
+
+void LineChannel::answer(const std::string& text)
+{
+    pending_ += text;
+    pending_ += '\n';
+}
+
+// Sends what the peer takes now. A terminal (no socket) is written to as
+// before: a person reads what is printed.
+bool LineChannel::flush()
+{
+    while (!pending_.empty()) {
+        ssize_t n = ::send(out_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK) {
+            n = ::write(out_, pending_.data(), pending_.size());
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        if (n <= 0) {
+            return false; // the reader has gone
+        }
+        pending_.erase(0, static_cast<size_t>(n));
     }
     return true;
 }
@@ -150,7 +189,7 @@ void ControlServer::watch(std::vector<pollfd>& fds) const
         fds.push_back({listener_, POLLIN, 0});
     }
     for (const LineChannel& c : clients_) {
-        fds.push_back({c.fd(), POLLIN, 0});
+        fds.push_back({c.fd(), c.events(), 0});
     }
 }
 
@@ -170,7 +209,7 @@ void ControlServer::service(const std::vector<pollfd>& fds, const LineHandler& h
         }
         const auto it = std::find_if(clients_.begin(), clients_.end(),
                                      [&p](const LineChannel& c) { return c.fd() == p.fd; });
-        if (it != clients_.end() && !it->service(handler)) {
+        if (it != clients_.end() && !it->service(handler, p.revents)) {
             closed.push_back(p.fd);
         }
     }

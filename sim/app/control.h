@@ -14,20 +14,33 @@ namespace zpsim::app {
 
 using LineHandler = std::function<std::string(const std::string& line)>;
 
-// One byte stream cut into lines.
+// One byte stream cut into lines. Answers to a socket are queued and sent
+// without blocking, so a client that does not read its answers holds up no
+// one but itself; while its backlog is large it is not read from either.
 class LineChannel
 {
 public:
     LineChannel(int in, int out) : in_(in), out_(out) {}
     int fd() const { return in_; }
-    // Reads what is there and answers every whole line; false at end of input.
-    bool service(const LineHandler& handler);
+    // Reads when `revents` reports input, answers every whole line and sends
+    // what it can; false once the input has ended and all is answered, or
+    // the peer has gone.
+    bool service(const LineHandler& handler, short revents);
+    // The events to wait for.
+    short events() const;
 
 private:
+    void answerLines(const LineHandler& handler);
+    void answer(const std::string& text);
+    bool flush();
+    bool backlogged() const;
+
     int in_;
     int out_;
     std::string buffer_;
+    std::string pending_;   // answers not sent yet
     bool overlong_ = false; // inside a line that was refused as too long
+    bool ended_ = false;    // the input has ended
 };
 
 class ControlServer

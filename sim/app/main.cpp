@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "client.h"
 #include "console.h"
 #include "control.h"
 #include "pointer.h"
@@ -25,6 +26,7 @@ constexpr int kIdleWaitMs = 200;
 
 const char* const kUsage =
     "usage: zentapad-module-sim [--control PATH] [--pointer N] SCENARIO\n"
+    "       zentapad-module-sim --send PATH [COMMAND...]\n"
     "\n"
     "Publishes the device table and rings of the controllers in SCENARIO in\n"
     "System V shared memory and answers the utility's requests as the X input\n"
@@ -36,7 +38,11 @@ const char* const kUsage =
     "  --help          this text\n"
     "\n"
     "Commands are also read from standard input when it is a terminal; 'help'\n"
-    "lists them.\n";
+    "lists them.\n"
+    "\n"
+    "With --send it is a client of a running simulator's control socket PATH:\n"
+    "it sends COMMAND and prints the answer (status 0 for 'ok', else 1), or,\n"
+    "without COMMAND, sends each line of standard input and prints each answer.\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -67,6 +73,8 @@ struct Options
     std::string scenario;
     std::string control;
     std::string pointer;
+    std::string sendTo; // --send: be a client of this control socket
+    std::string command;
 };
 
 // 0 = go on, else the exit status.
@@ -77,6 +85,13 @@ int parseOptions(int argc, char** argv, Options& out)
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return -1;
+        }
+        if (arg == "--send" && i + 1 < argc) {
+            out.sendTo = argv[++i];
+            for (++i; i < argc; ++i) {
+                out.command += (out.command.empty() ? "" : " ") + std::string(argv[i]);
+            }
+            return 0;
         }
         if ((arg == "--control" || arg == "--pointer") && i + 1 < argc) {
             (arg == "--control" ? out.control : out.pointer) = argv[++i];
@@ -156,7 +171,7 @@ bool Program::step(bool readStdin)
     const app::LineHandler handler = [this](const std::string& line) {
         return console_.execute(line);
     };
-    if (readStdin && fds[1].revents != 0 && !stdin_.service(handler)) {
+    if (readStdin && fds[1].revents != 0 && !stdin_.service(handler, fds[1].revents)) {
         return false; // end of input at the terminal means quit
     }
     server_.service(
@@ -185,6 +200,9 @@ int main(int argc, char** argv)
     Options options;
     if (const int status = parseOptions(argc, argv, options); status != 0) {
         return status < 0 ? 0 : status;
+    }
+    if (!options.sendTo.empty()) {
+        return app::runClient(options.sendTo, options.command);
     }
     app::Scenario scenario;
     std::string error;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,7 +97,9 @@ struct CommandCase
     std::string bytes;  // what reaches the utility's ring
 };
 
-class Commands : public ::testing::TestWithParam<CommandCase>
+// A simulator of two devices with the program's console, and a client on
+// device 0's rings.
+class ConsoleFixture : public ::testing::Test
 {
 protected:
     zpsim::app::Scenario scenario{
@@ -104,6 +107,10 @@ protected:
     zpsim::Simulator sim{scenario.profile};
     zpsim::app::Console console{sim, scenario, nullptr};
     rawclient::Slot client{0};
+};
+
+class Commands : public ConsoleFixture, public ::testing::WithParamInterface<CommandCase>
+{
 };
 
 TEST_P(Commands, AnswerOneLineAndSendTheirBytes)
@@ -186,14 +193,13 @@ TEST_F(Commands, PointerMovedToAnotherDeviceLiftsThePenItLeftDown)
     EXPECT_EQ(toHex(client.receive(11, 200ms)), "81 02 2C 00 05 80 02 2C 00 05");
 }
 
-// A line past the limit is refused once, and none of it runs: not even the
-// tail that arrives after the refusal, which alone reads as a command.
-TEST_F(Commands, OverlongLineIsRefusedWholeOnTheChannel)
+// Everything a client writing `input` in one go gets back from a channel.
+std::string channelAnswers(zpsim::app::Console& console, const std::string& input)
 {
-    ASSERT_TRUE(sim.ok());
     int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    const std::string input = std::string(200000, ' ') + "plug 0\nunplug 0\n";
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        return "socketpair failed";
+    }
     std::thread writer([&] {
         size_t done = 0;
         while (done < input.size()) {
@@ -206,10 +212,10 @@ TEST_F(Commands, OverlongLineIsRefusedWholeOnTheChannel)
         ::shutdown(ends[1], SHUT_WR);
     });
     zpsim::app::LineChannel channel(ends[0], ends[0]);
-    const zpsim::app::LineHandler handler = [this](const std::string& line) {
+    const zpsim::app::LineHandler handler = [&console](const std::string& line) {
         return console.execute(line);
     };
-    while (channel.service(handler)) {
+    while (channel.service(handler, POLLIN)) {
     }
     writer.join();
     ::shutdown(ends[0], SHUT_WR);
@@ -220,8 +226,47 @@ TEST_F(Commands, OverlongLineIsRefusedWholeOnTheChannel)
     }
     ::close(ends[0]);
     ::close(ends[1]);
-    EXPECT_EQ(answers, "error: line too long\nok unplugged 0\n");
-    EXPECT_EQ(toHex(client.receive(6, 200ms)), "0A 03 00 3F 00");
+    return answers;
 }
+
+std::string padded(const std::string& command, size_t length)
+{
+    return command + std::string(length - command.size(), ' ') + "\n";
+}
+
+struct LineCase
+{
+    std::string name;
+    std::string input;
+    std::string answers;
+};
+
+class LineLimit : public ConsoleFixture, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+// A line past 64 KiB is refused once, and none of it runs, however the
+// channel's reads cut it up: not even the tail that arrives after the
+// refusal, which alone reads as a command.
+TEST_P(LineLimit, LongerThan64KiBIsRefusedWhole)
+{
+    ASSERT_TRUE(sim.ok());
+    const LineCase& row = GetParam();
+    EXPECT_EQ(channelAnswers(console, row.input), row.answers);
+    const bool ran = row.answers.find("ok unplugged 0") != std::string::npos;
+    EXPECT_EQ(toHex(client.receive(6, ran ? 200ms : 30ms)), ran ? "0A 03 00 3F 00" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineLimit,
+    ::testing::Values(
+        LineCase{"Exactly64KiBRuns", padded("unplug 0", 65536), "ok unplugged 0\n"},
+        LineCase{"OneByteMoreIsRefused", padded("unplug 0", 65537), "error: line too long\n"},
+        LineCase{"WithinTheLastReadIsRefused", padded("unplug 0", 65608), "error: line too long\n"},
+        LineCase{"EndingInALaterReadIsRefused", padded("unplug 0", 69600),
+                 "error: line too long\n"},
+        LineCase{"TailAfterTheRefusalIsDropped", std::string(200000, ' ') + "plug 0\nunplug 0\n",
+                 "error: line too long\nok unplugged 0\n"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

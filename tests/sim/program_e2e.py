@@ -91,6 +91,43 @@ def main():
     check("dump frames", [f["hex"] for f in dev["frames"]], ["0A 02 00 3B"])
     check("dump eeprom checksum", dev["eeprom"][63], (0x55 + sum(dev["eeprom"][:63])) % 65536)
 
+    # A line past 64 KiB is refused whole, however the reads cut it.
+    check("overlong line refused", sim.ask("unplug 1" + " " * 65600), "error: line too long")
+    check("overlong line not run", ring_take(from_module, 1, 0.05), "")
+
+    # A client that sends a batch and reads nothing holds up no one else.
+    greedy = socket.socket(socket.AF_UNIX)
+    greedy.connect(sock)
+    greedy.sendall(b"help\n" * 20000)
+    other = socket.socket(socket.AF_UNIX)
+    other.settimeout(5)
+    other.connect(sock)
+    other.sendall(b"plug 1\n")
+    try:
+        answer = other.makefile().readline().rstrip("\n")
+    except socket.timeout:
+        answer = "(no answer within 5 s)"
+    check("another client is answered meanwhile", answer, "ok plugged 1")
+    greedy.close()
+    other.close()
+    check("still serves after the greedy client left", sim.ask("help").startswith("ok "), True)
+
+    # The program is its own client: one command, or one per line of input.
+    client = subprocess.run([program, "--send", sock, "unplug", "1"], capture_output=True,
+                            text=True, timeout=10)
+    check("--send prints the answer", client.stdout, "ok unplugged 1\n")
+    check("--send exits 0 for ok", client.returncode, 0)
+    client = subprocess.run([program, "--send", sock, "plug", "7"], capture_output=True,
+                            text=True, timeout=10)
+    check("--send prints a refusal", client.stdout.startswith("error: no device '7'"), True)
+    check("--send exits 1 for an error", client.returncode, 1)
+    client = subprocess.run([program, "--send", sock], input="plug 1\n\nclear 1\n",
+                            capture_output=True, text=True, timeout=10)
+    check("--send reads lines without a command", client.stdout, "ok plugged 1\nok clear 1\n")
+    client = subprocess.run([program, "--send", sock + ".none", "help"], capture_output=True,
+                            text=True, timeout=10)
+    check("--send without a simulator exits 1", client.returncode, 1)
+
     keys = [TABLE_KEY] + [table.word(o + 72 * i) for i in range(3) for o in (12, 732)]
     for seg in (table, to_module, from_module):
         seg.close()
@@ -99,13 +136,33 @@ def main():
     check("segments removed", [k for k in keys if exists(k)], [])
     check("socket removed", os.path.exists(sock), False)
 
-    # A table it did not create is left alone and the start refused.
-    foreign = libc.shmget(TABLE_KEY, TABLE_SIZE, IPC_CREAT | IPC_EXCL | 0o666)
-    refused = Program(program, scenario, sock)
-    check("refuses a foreign table", refused.proc.wait(5), 1)
-    check("says why", "1324" in refused.proc.stderr.read(), True)
-    check("foreign table kept", exists(TABLE_KEY), True)
-    libc.shmctl(foreign, IPC_RMID, None)
+    # A table it did not create is left alone and the start refused, unless
+    # it is the empty one the utility leaves when it ran without a module.
+    for what, fill, attach in [("holding data", b"\x01", False), ("attached", b"", True)]:
+        foreign = libc.shmget(TABLE_KEY, TABLE_SIZE, IPC_CREAT | IPC_EXCL | 0o666)
+        holder = Segment(TABLE_KEY)
+        ctypes.memmove(holder.addr + 8, fill, len(fill))
+        if not attach:
+            holder.close()
+        refused = Program(program, scenario, sock)
+        check(f"refuses a foreign table {what}", refused.proc.wait(5), 1)
+        check(f"says why ({what})", "1324" in refused.proc.stderr.read(), True)
+        check(f"foreign table {what} kept", exists(TABLE_KEY), True)
+        if attach:
+            holder.close()
+        libc.shmctl(foreign, IPC_RMID, None)
+
+    empty = libc.shmget(TABLE_KEY, TABLE_SIZE, IPC_CREAT | IPC_EXCL | 0o666)
+    sim = Program(program, scenario, sock)
+    check("takes over an empty table nobody attached", sim.ready, "ready")
+    if sim.ready == "ready":
+        table = Segment(TABLE_KEY)
+        check("the same segment", table.id, empty)
+        check("filled in", table.word(8), 3)
+        table.close()
+        sim.ask("quit")
+        sim.proc.wait(5)
+    check("taken-over table removed at the end", exists(TABLE_KEY), False)
 
     # A control path that is some other file is refused, and the file kept.
     other = sock + ".txt"
