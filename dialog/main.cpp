@@ -196,6 +196,13 @@ void CZentapad::layOut(QPushButton* okButton, QPushButton* cancelButton)
     mainLayout->addWidget(tabWidget);
     mainLayout->addLayout(buttonRow);
     setLayout(mainLayout);
+
+    // Return means OK on every page. A push button in a dialog takes the
+    // default on its own (the first one, or the one with the focus), and
+    // then Return would step a value or change the mouse mode.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    okButton->setDefault(true);
 }
 
 // General first, then the settings pages; the Setting page must stay first in

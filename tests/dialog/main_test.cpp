@@ -177,6 +177,7 @@ private slots:
     void onlyPresentDevicesWithPathAreReadAtStart();
     void tabsFollowInOrderWithSettingPageFirst();
     void buttonsSitRightUnderTheTabsWithinMaximumSize();
+    void okIsTheOnlyButtonReturnPresses();
     void unusableSlotAfterActiveDeviceIsSkippedByApply();
     void applyWithoutChangesShowsNothing();
     void detachedDeviceKeepsChangesUntilAttached();
@@ -377,6 +378,27 @@ void MainDialogTest::buttonsSitRightUnderTheTabsWithinMaximumSize()
     QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel"),
                                    QStringLiteral("Apply")}));
     QCOMPARE(row->itemAt(3)->widget(), dialog.applyButton);
+}
+
+// Any push button of a dialog defaults to taking Return for itself; only OK
+// may, or Return on the Setting page would lower a value.
+void MainDialogTest::okIsTheOnlyButtonReturnPresses()
+{
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    dialog.show();
+    QStringList defaults;
+    QStringList autoDefaults;
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    for (const QPushButton* button : buttons) {
+        if (button->isDefault())
+            defaults << button->text();
+        if (button->autoDefault())
+            autoDefaults << button->text();
+    }
+    QVERIFY(buttons.size() > 3); // the pages' own buttons among them
+    QCOMPARE(defaults, QStringList{QStringLiteral("OK")});
+    QCOMPARE(autoDefaults, QStringList());
 }
 
 // Slot 1 has no ring key: the walk goes on to slot 2, and neither Apply nor
