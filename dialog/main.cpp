@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -265,10 +266,13 @@ int CZentapad::enumDevices()
         auto* device = new CZPObject(&tx, &rx);
         devices[j] = device;
         CPort::GetDeviceState(j, &device->deviceState);
+        int unread = 0;
         if (device->deviceState == 0 && device->name[0] != '\0')
-            device->getDeviceParameters();
-        if (j == 0)
+            device->getDeviceParameters(&unread);
+        if (j == 0) {
             activeDevice = device;
+            activeDeviceUnread = unread > 0;
+        }
     }
     return 1;
 }
@@ -361,12 +365,27 @@ bool CZentapad::applyChanges()
         QMessageBox::information(this, tr("Message"), tr("\nNew setting(s) applied successfully."),
                                  QMessageBox::Ok);
     } else {
-        QMessageBox::warning(
-            this, tr("Warning!"),
-            tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
-            QMessageBox::Ok);
+        warnModuleFailure();
     }
     return true;
+}
+
+void CZentapad::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Once the window is up, not over the splash screen.
+    if (activeDeviceUnread) {
+        activeDeviceUnread = false;
+        QTimer::singleShot(0, this, &CZentapad::warnModuleFailure);
+    }
+}
+
+void CZentapad::warnModuleFailure()
+{
+    QMessageBox::warning(
+        this, tr("Warning!"),
+        tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
+        QMessageBox::Ok);
 }
 
 // OK closes whatever the writes gave, but not over input the user still has

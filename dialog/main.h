@@ -99,6 +99,9 @@ public:
     int instanceShmId;
     void* instanceShmAddr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildPages();
     void addSettingsPage(CBaseTab* page, const QString& title);
@@ -106,4 +109,9 @@ private:
     BOOL writeDirtyRecords(CZPObject* device);
     // Apply with its result message; false when a page refused its input.
     bool applyChanges();
+    void warnModuleFailure();
+
+    // A record of the active device could not be read at start-up: the pages
+    // show defaults, not the controller's values, and the user is told once.
+    bool activeDeviceUnread = false;
 };

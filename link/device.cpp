@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 void CopyDeviceName(char (&dest)[DEVICE_NAME_MAX + 1], const char* src, size_t srcSize)
 {
@@ -178,17 +179,15 @@ int CZPObject::getEdgeInfo()
     return readRecord(port, &CPort::GetEdgeInfo, edgeInfo, [this] { setDefaultEdgeInfo(); });
 }
 
-int CZPObject::getDeviceParameters()
+int CZPObject::getDeviceParameters(int* unread)
 {
-    // Every record is read whatever the others gave; only the last result is
-    // passed on, and nobody looks at it.
-    getBeepInfo();
-    getMouseMode();
-    getHoldInfo();
-    getClickInfo();
-    getLinzInfo();
-    getRectInfo();
-    return getEdgeInfo();
+    // Every record is read whatever the others gave, in this order (a braced
+    // list is evaluated left to right).
+    const int results[] = {getBeepInfo(), getMouseMode(), getHoldInfo(), getClickInfo(),
+                           getLinzInfo(), getRectInfo(),  getEdgeInfo()};
+    if (unread != nullptr)
+        *unread = static_cast<int>(std::count(std::begin(results), std::end(results), 0));
+    return results[std::size(results) - 1];
 }
 
 int CZPObject::setBeepInfo()

@@ -58,7 +58,10 @@ public:
     int getLinzInfo();
     int getRectInfo();
     int getEdgeInfo();
-    int getDeviceParameters();
+    // Reads all seven records; the result is the last (edge) read's. With
+    // `unread`, also counts the records that could not be read (they hold
+    // their defaults).
+    int getDeviceParameters(int* unread = nullptr);
 
     int setBeepInfo();
     int setMouseMode();

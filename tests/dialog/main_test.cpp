@@ -178,6 +178,8 @@ private slots:
     void tabsFollowInOrderWithSettingPageFirst();
     void buttonsSitRightUnderTheTabsWithinMaximumSize();
     void okIsTheOnlyButtonReturnPresses();
+    void unreadActiveDeviceIsReportedOnceTheDialogIsUp_data();
+    void unreadActiveDeviceIsReportedOnceTheDialogIsUp();
     void unusableSlotAfterActiveDeviceIsSkippedByApply();
     void applyWithoutChangesShowsNothing();
     void detachedDeviceKeepsChangesUntilAttached();
@@ -399,6 +401,44 @@ void MainDialogTest::okIsTheOnlyButtonReturnPresses()
     QVERIFY(buttons.size() > 3); // the pages' own buttons among them
     QCOMPARE(defaults, QStringList{QStringLiteral("OK")});
     QCOMPARE(autoDefaults, QStringList());
+}
+
+void MainDialogTest::unreadActiveDeviceIsReportedOnceTheDialogIsUp_data()
+{
+    QTest::addColumn<int>("silentDevice"); // -1: every device answers
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("active device's edge unanswered") << 0 << true;
+    QTest::newRow("another device's edge unanswered") << 1 << false;
+    QTest::newRow("every record read") << -1 << false;
+}
+
+// The pages would show defaults as if they were the controller's values.
+void MainDialogTest::unreadActiveDeviceIsReportedOnceTheDialogIsUp()
+{
+    QFETCH(int, silentDevice);
+    QFETCH(bool, warned);
+    if (silentDevice >= 0) {
+        zpsim::Fault silentEdge;
+        silentEdge.requestClass = 0x00;
+        silentEdge.requestCode = 0x36;
+        sim->addFault(silentDevice, silentEdge);
+    }
+    MessageCatcher catcher;
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    QCOMPARE(catcher.titles, QStringList()); // not over the splash screen
+    for (int shown = 0; shown < 2; ++shown) {
+        dialog.show();
+        QTest::qWait(50);
+        dialog.hide();
+    }
+    const QStringList expected =
+        warned ? QStringList{QStringLiteral(
+                     "\nFailed to communicate with X module.\nPlease contact your supplier.")}
+               : QStringList();
+    QCOMPARE(catcher.texts, expected);
+    if (warned)
+        QCOMPARE(catcher.titles, QStringList{QStringLiteral("Warning!")});
 }
 
 // Slot 1 has no ring key: the walk goes on to slot 2, and neither Apply nor

@@ -1,0 +1,35 @@
+"""Start-up against a module that leaves a record of the active controller
+unanswered (with the module's real timing: three attempts of 4.5 s): the
+dialog comes up with the defaults for it, and says once, over the dialog,
+that they are not the controller's."""
+
+import time
+
+import zentapad_e2e as e2e
+
+SCENARIO = """
+[device]
+path = /dev/ttyS0
+fault = silent code=36
+"""
+
+
+def test_unread_record_is_reported_once_over_the_dialog():
+    with e2e.Session() as s:
+        s.start_sim(text=SCENARIO)
+        app = s.start_app()
+        app.message_box("Warning!", timeout=40)
+        # The box came with the dialog, not over the splash screen.
+        assert e2e.find_windows("^VorlenzTouch - /dev/ttyS0$", app.pid), "no dialog under the box"
+        assert "_NET_WM_WINDOW_TYPE_SPLASH" not in "".join(
+            e2e.Window(w).prop("_NET_WM_WINDOW_TYPE") for w in e2e.find_windows(".*", app.pid))
+        app.close_result_box("Warning!")
+        time.sleep(1.5)
+        assert not e2e.find_windows("^(Warning!|Message)$", app.pid), "a second box came"
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+if __name__ == "__main__":
+    e2e.require_tools("xdotool", "xprop")
+    e2e.main([test_unread_record_is_reported_once_over_the_dialog])
