@@ -66,6 +66,11 @@ int CalMap::DoCalibration(PointCallback callback)
     RegisterPointHook(callback);
     EventMessageLoop();
     UnRegsterPointHook();
+    // The callback that took the last target may have been beeping when
+    // Escape came, and set Finished after it; no callback runs any more.
+    if (escaped) {
+        Finished = 0;
+    }
     CalCalInfo();
     EnableBranchPoint();
     if (Finished) {
@@ -259,6 +264,7 @@ void CalMap::EventMessageLoop()
             if (XLookupKeysym(&event.xkey, 0) == XK_Escape) {
                 LoopEnded = 1;
                 Finished = 0;
+                escaped = true;
                 return;
             }
         } else if (event.type == Expose) {

@@ -189,6 +189,7 @@ public:
     int32_t xineramaHeight = 0;
 
     std::mutex drawLock;
+    bool escaped = false; // Escape ended the loop; on the GUI thread only
 };
 
 void TimerThreadRoutine(void* screen);

@@ -212,6 +212,23 @@ TEST_F(Run, KeyAfterTheLastTargetDecidesTheWriteBack)
     }
 }
 
+// The last target is stored and beeped for before the run counts as
+// complete; Escape during that beep still abandons the run.
+TEST_F(Run, EscapeDuringTheLastBeepAbandonsTheRun)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    screen->beep->duration = 50'000; // half a second at this scale
+    for (int n = 0; n < 4; ++n) {
+        TouchTarget(module->sim, Target(n), n < 3);
+    }
+    ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.currentPoint == 4; }));
+    ASSERT_EQ(screen->Finished, 0);
+    ASSERT_TRUE(caltest::PressKey("Escape"));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(screen->Finished, 0);
+    EXPECT_TRUE(WroteNothing());
+}
+
 TEST_F(Run, ThirtySecondsWithoutATouchEndTheRunOnce)
 {
     Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
