@@ -13,6 +13,9 @@
 const char* const ColorName[COLOR_COUNT] = {"BLACK", "WHITE", "RED",    "YELLOW",
                                             "GREEN", "BLUE",  "#40C0C0"};
 
+static_assert(CALMAP_EVENT_MASK == (KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                    PointerMotionMask | ButtonMotionMask | ExposureMask));
+
 namespace {
 
 constexpr int GC_LINE_WIDTH = 5;
