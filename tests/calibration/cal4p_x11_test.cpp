@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <span>
 #include <thread>
@@ -56,7 +58,8 @@ void TouchTarget(zpsim::Simulator& sim, Pixel pixel, bool lift = true)
 class Run : public ::testing::Test
 {
 protected:
-    void Start(const zpsim::Bytes& rect)
+    // `prepare` alters the screen before its run starts.
+    void Start(const zpsim::Bytes& rect, const std::function<void(WatchedCal4P&)>& prepare = {})
     {
         // One module at a time: the device table has a fixed key.
         screen.reset();
@@ -64,6 +67,9 @@ protected:
         module = std::make_unique<Module>(caltest::DeviceWithArea(rect), kScale);
         ASSERT_TRUE(module->sim.ok()) << module->sim.error();
         screen = std::make_unique<WatchedCal4P>(module->port.get(), nullptr);
+        if (prepare) {
+            prepare(*screen);
+        }
         run = caltest::RunInBackground(*screen);
         // The first redraw comes from the loop, after the callback is registered.
         ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.count > 0; }));
@@ -216,8 +222,17 @@ TEST_F(Run, KeyAfterTheLastTargetDecidesTheWriteBack)
 // complete; Escape during that beep still abandons the run.
 TEST_F(Run, EscapeDuringTheLastBeepAbandonsTheRun)
 {
-    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
-    screen->beep->duration = 50'000; // half a second at this scale
+    // A beep of a second at this scale, for the last target only: the
+    // redraw that shows no target comes just before that beep, under the
+    // screen's draw lock, which the beeping thread takes too.
+    std::atomic<bool> lengthened{false};
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0), [&lengthened](WatchedCal4P& s) {
+        s.beforeDraw = [&lengthened](WatchedCal4P& drawn) {
+            if (drawn.currentPoint == 4 && !lengthened.exchange(true)) {
+                drawn.beep->duration = 100'000;
+            }
+        };
+    });
     for (int n = 0; n < 4; ++n) {
         TouchTarget(module->sim, Target(n), n < 3);
     }
