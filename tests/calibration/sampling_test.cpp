@@ -1,15 +1,20 @@
 // The sampling of the calibration targets, report by report, on a screen
 // without a window or a port (so nothing is drawn or sent): 25 pen-down
-// reports dropped, 50 averaged, the next target at the lift.
+// reports dropped, 50 averaged, the next target at the lift. And the idle
+// timer, at its real tick.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 #include "cal4p.h"
 #include "cal_support.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 unsigned long Packed(int x, int y)
 {
@@ -168,6 +173,25 @@ TEST_F(Sampling, NullContextDoesNothing)
 {
     EXPECT_EQ(CalGetPointCallback(nullptr, 0x01, Packed(1, 1)), 0);
     EXPECT_EQ(CalGetPointCallback(nullptr, 0x00, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The one run of the timer at its real tick; without a window it only counts.
+TEST(Timer, TicksOnceASecondAndStopsWithoutWaitingForTheTick)
+{
+    zentapad::SetTimeScale(1.0);
+    CCal4P screen(nullptr, nullptr);
+    ASSERT_EQ(screen.StartTimerThread(), 1);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(screen.idleSeconds, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(screen.StopTimerThread(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_EQ(screen.timerExited, 1);
+    EXPECT_EQ(screen.StopTimerThread(), 0);
 }
 
 } // namespace
