@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -110,6 +113,26 @@ int ClaimInstance(int* shmId, void** shmAddr)
     return kContinue;
 }
 
+// Keeps a window in the middle of its screen while it settles its size. A
+// dialog centres itself on its parent, and a parent that is not shown yet
+// sits in the top-left corner; a message box also lays itself out once more
+// after it was first placed.
+class CentreOnScreen : public QObject
+{
+public:
+    explicit CentreOnScreen(QWidget* window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->move(window->screen()->availableGeometry().center() - window->rect().center());
+        }
+        return false;
+    }
+};
+
 void ShowSplash(QSplashScreen* splash)
 {
     splash->setPixmap(QPixmap(QStringLiteral(":/images/Orbelin_72p.png")));
@@ -120,6 +143,20 @@ void ShowSplash(QSplashScreen* splash)
 }
 
 } // namespace
+
+void InstallTranslations(QTranslator* own, QTranslator* toolkit)
+{
+    // Without a catalogue every text shows as written.
+    static_cast<void>(own->load(QStringLiteral(":/lang/lang_en_US")));
+    QCoreApplication::installTranslator(own);
+    // The message boxes' buttons are the toolkit's own texts: they follow
+    // the language of the variant the locale chose above.
+    if (own->language().isEmpty())
+        return;
+    if (toolkit->load(QLocale(own->language()), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkit);
+}
 
 int ZentapadMain(int argc, char** argv)
 {
@@ -135,9 +172,8 @@ int ZentapadMain(int argc, char** argv)
 
     QApplication app(argc, argv);
     QTranslator translator;
-    // Without a catalogue every text shows as written.
-    static_cast<void>(translator.load(QStringLiteral(":/lang/lang_en_US")));
-    QApplication::installTranslator(&translator);
+    QTranslator toolkitTranslator;
+    InstallTranslations(&translator, &toolkitTranslator);
 
     auto* splash = new QSplashScreen(QPixmap(), Qt::WindowFlags());
     ShowSplash(splash);
@@ -172,8 +208,11 @@ CZentapad::CZentapad(int shmId, void* shmAddr, QWidget* parent)
     if (deviceCount == 0 || activeDevice == nullptr) {
         setWindowTitle(tr("VorlenzTouch"));
         applyButton->setEnabled(false);
-        QMessageBox::information(this, tr("Message"), tr("\nNo Touch Controller found."),
-                                 QMessageBox::Ok);
+        // Shown before the dialog is: centred on the screen, like the splash.
+        QMessageBox box(QMessageBox::Information, tr("Message"), tr("\nNo Touch Controller found."),
+                        QMessageBox::Ok, this);
+        CentreOnScreen centred(&box);
+        box.exec();
     } else {
         buildPages();
     }
@@ -197,6 +236,11 @@ void CZentapad::layOut(QPushButton* okButton, QPushButton* cancelButton)
     mainLayout->addWidget(tabWidget);
     mainLayout->addLayout(buttonRow);
     setLayout(mainLayout);
+
+    // The pages' groups have fixed sizes: the window may not be made smaller
+    // than they need, and its maximum gives way where they need more.
+    mainLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMaximumSize(maximumSize().expandedTo(minimumSizeHint()));
 
     // Return means OK on every page. A push button in a dialog takes the
     // default on its own (the first one, or the one with the focus), and

@@ -13,6 +13,7 @@
 
 class QPushButton;
 class QTabWidget;
+class QTranslator;
 class CZPObject;
 
 using BOOL = uint16_t;
@@ -39,6 +40,11 @@ static_assert(sizeof(tagInstanceInfo) == INSTANCE_SIZE);
 // The program: single-instance guard, resources, translation, splash screen,
 // then the dialog run modally. Its result is the exit status.
 int ZentapadMain(int argc, char** argv);
+
+// Loads and installs the program's catalogue in the variant the locale
+// chooses, and the toolkit's own catalogue in the same language. Both
+// translators must outlive the application's use of them.
+void InstallTranslations(QTranslator* own, QTranslator* toolkit);
 
 // Nodes of the kernel's event interface take neither press and hold nor a
 // mouse-mode change: the settings pages disable those controls for them.

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-qpa-plugins
+    qt6-translations-l10n
     libgl-dev libx11-dev libxinerama-dev
     libgtest-dev
     xvfb xauth x11-utils xdotool imagemagick xfonts-base

@@ -176,7 +176,7 @@ private slots:
     void onlyPresentDevicesWithPathAreReadAtStart_data();
     void onlyPresentDevicesWithPathAreReadAtStart();
     void tabsFollowInOrderWithSettingPageFirst();
-    void buttonsSitRightUnderTheTabsWithinMaximumSize();
+    void buttonsSitRightUnderTheTabsAndTheWindowFitsItsContent();
     void okIsTheOnlyButtonReturnPresses();
     void unreadActiveDeviceIsReportedOnceTheDialogIsUp_data();
     void unreadActiveDeviceIsReportedOnceTheDialogIsUp();
@@ -189,6 +189,8 @@ private slots:
     void settingPageFollowsMouseModeOnlyOnceWritten();
     void changedRecordsGoInFixedOrderThenOneSync();
     void rejectedCustomisedAreaSendsNothingAndOkStays();
+    void messageBoxButtonSpeaksTheCataloguesLanguage_data();
+    void messageBoxButtonSpeaksTheCataloguesLanguage();
     void noPageShowsEnglishUnderChineseCatalogue_data();
     void noPageShowsEnglishUnderChineseCatalogue();
 
@@ -359,11 +361,16 @@ void MainDialogTest::tabsFollowInOrderWithSettingPageFirst()
     QCOMPARE(dialog.activeDevice, dialog.devices[0]);
 }
 
-void MainDialogTest::buttonsSitRightUnderTheTabsWithinMaximumSize()
+void MainDialogTest::buttonsSitRightUnderTheTabsAndTheWindowFitsItsContent()
 {
     InstanceSegment segment;
     CZentapad dialog(segment.id, segment.addr, nullptr);
-    QCOMPARE(dialog.maximumSize(), QSize(400, 480));
+    dialog.show();
+    // Never smaller than the pages' fixed-size groups need, and at most
+    // 400 x 480 where they fit in that.
+    QCOMPARE(dialog.minimumSize(), dialog.layout()->totalMinimumSize());
+    QCOMPARE(dialog.maximumSize(), QSize(400, 480).expandedTo(dialog.minimumSize()));
+    QVERIFY(dialog.minimumSize().height() > 400);
     auto* column = qobject_cast<QVBoxLayout*>(dialog.layout());
     QVERIFY(column && column->count() == 2);
     QCOMPARE(column->itemAt(0)->widget(), dialog.tabWidget);
@@ -671,6 +678,40 @@ void MainDialogTest::rejectedCustomisedAreaSendsNothingAndOkStays()
     QCOMPARE(sim->record(0, zpsim::kRect),
              zpsim::hex("09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
                         "C8 00 00 00 F4 01 00 00 00 00 00 00 FF 07 00 00"));
+}
+
+void MainDialogTest::messageBoxButtonSpeaksTheCataloguesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("chinese china") << QStringLiteral("zh_CN") << true;
+    QTest::newRow("chinese taiwan") << QStringLiteral("zh_TW") << true;
+    // The English variant is chosen: the button stays English with it.
+    QTest::newRow("german") << QStringLiteral("de_DE") << false;
+}
+
+// A box's Ok button is the toolkit's own text, from the toolkit's catalogue
+// (Debian's qt6-translations-l10n).
+void MainDialogTest::messageBoxButtonSpeaksTheCataloguesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, translated);
+    qInitResources_Zentapad();
+    QLocale::setDefault(QLocale(locale));
+    QString ok;
+    {
+        QTranslator own;
+        QTranslator toolkit;
+        InstallTranslations(&own, &toolkit);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Message"), QString(),
+                        QMessageBox::Ok);
+        ok = box.button(QMessageBox::Ok)->text();
+        QCoreApplication::removeTranslator(&toolkit);
+        QCoreApplication::removeTranslator(&own);
+    }
+    QLocale::setDefault(QLocale::c());
+    ok.remove(QLatin1Char('&'));
+    QVERIFY2((ok != QStringLiteral("OK")) == translated, qPrintable(ok));
 }
 
 void MainDialogTest::noPageShowsEnglishUnderChineseCatalogue_data()
