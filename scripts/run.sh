@@ -3,30 +3,48 @@
 # simulator, starts the simulator unless an X input module already publishes
 # its device table, and runs Zentapad on your display.
 #
+# While Zentapad runs against the simulator, lines typed at the terminal go to
+# the simulator as commands (unplug 1, fault 0 silent, ...). When Zentapad ends
+# the script prints its exit status and, after OK or Cancel, exits 0.
+#
 # Without a DISPLAY it runs Zentapad inside a private Xvfb instead, saves a
 # screenshot of every tab into ./screenshots/ (or $ZENTAPAD_SCREENSHOTS) and
 # exits. The simulator and Xvfb it started are stopped whatever happens.
 #
 #   scripts/run.sh [SCENARIO]     default: sim/scenarios/default.scn
+#
+# ZENTAPAD_BIN and ZENTAPAD_SIM_BIN, when both are set, name the programs to
+# run; nothing is then installed or built (the test suite runs it so).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 scenario=${1:-$here/sim/scenarios/default.scn}
+# A relative path is meant from where the script was started.
+case $scenario in
+    /*) ;;
+    *) scenario=$PWD/$scenario ;;
+esac
+[ -f "$scenario" ] || { echo "run.sh: no scenario file $scenario" >&2; exit 2; }
 shots=${ZENTAPAD_SCREENSHOTS:-$PWD/screenshots}
 
-bash "$here/scripts/setup.sh"
-
-echo "=== building (preset release)"
-cd "$here"
-cmake --preset release >/dev/null
-cmake --build --preset release --target Zentapad zentapad-module-sim >/dev/null
-bin=$here/build/release/dialog/Zentapad
-sim_bin=$here/build/release/sim/zentapad-module-sim
+if [ -n "${ZENTAPAD_BIN:-}" ] && [ -n "${ZENTAPAD_SIM_BIN:-}" ]; then
+    bin=$ZENTAPAD_BIN
+    sim_bin=$ZENTAPAD_SIM_BIN
+else
+    bash "$here/scripts/setup.sh"
+    echo "=== building (preset release)"
+    (cd "$here" && cmake --preset release >/dev/null &&
+        cmake --build --preset release --target Zentapad zentapad-module-sim >/dev/null)
+    bin=$here/build/release/dialog/Zentapad
+    sim_bin=$here/build/release/sim/zentapad-module-sim
+fi
 
 workdir=$(mktemp -d)
 sim_pid=
 xvfb_pid=
+app_pid=
 cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$workdir"
@@ -60,6 +78,7 @@ start_simulator() {
     for _ in $(seq 1 100); do
         grep -qx ready "$out" 2>/dev/null && {
             echo "    control socket: $workdir/sim.sock (commands: sim/README.md)"
+            echo "    from another terminal: $sim_bin --send $workdir/sim.sock COMMAND"
             return
         }
         kill -0 "$sim_pid" 2>/dev/null || { echo "zentapad-module-sim failed" >&2; exit 1; }
@@ -109,12 +128,49 @@ with e2e.Session() as s:
 EOF
 }
 
+# Hands each line typed at the terminal to the simulator until Zentapad ends.
+forward_commands() {
+    local line rc
+    echo "    type simulator commands here, one per line ('help' lists them)"
+    while kill -0 "$app_pid" 2>/dev/null; do
+        rc=0
+        read -r -t 0.5 line || rc=$?
+        if [ "$rc" -eq 0 ]; then
+            if [ -n "${line//[[:space:]]/}" ]; then
+                "$sim_bin" --send "$workdir/sim.sock" "$line" || true
+            fi
+        elif [ "$rc" -le 128 ]; then
+            break # end of input; a timeout is above 128
+        fi
+    done
+}
+
+# Zentapad's own exit status: 1 after OK, 0 after Cancel, Escape or closing
+# the window. Both end a normal session; anything else is passed on.
+report_status() {
+    case $1 in
+        0) echo "=== Zentapad ended with status 0 (Cancel, Escape or window closed)" ;;
+        1) echo "=== Zentapad ended with status 1 (OK)" ;;
+        *)
+            echo "=== Zentapad ended with status $1" >&2
+            exit "$1"
+            ;;
+    esac
+}
+
 start_simulator
 if [ -n "${DISPLAY:-}" ]; then
     echo "=== running Zentapad on $DISPLAY"
+    "$bin" </dev/null &
+    app_pid=$!
+    if [ -n "$sim_pid" ] && [ -t 0 ]; then
+        forward_commands
+    fi
     status=0
-    "$bin" || status=$?
-    exit "$status"
+    wait "$app_pid" || status=$?
+    app_pid=
+    report_status "$status"
+    exit 0
 fi
 echo "=== no DISPLAY: running Zentapad in Xvfb, screenshots in $shots"
 start_xvfb
