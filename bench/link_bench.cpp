@@ -1,13 +1,15 @@
 // Link benchmark: how fast the utility talks to the X input module, measured
 // against the module simulator over real shared memory at the link's real
-// timing. The simulator runs in a child process, as the module would, so the
-// CPU time of idle ports is the utility's own.
+// timing, each goal beside its reference in the same run. The simulator runs
+// in a child process, as the module would, so the CPU time of idle ports is
+// the utility's own. With an X display it also times the settings dialog
+// coming up with ten controllers against a bare Qt dialog with the same tabs.
 //
 // It creates the device table with its fixed key, so run it in an IPC
-// namespace of its own:
-//   unshare --ipc build/dev/bench/zentapad-link-bench [--quick]
-//   tests/support/run-isolated.sh -- build/dev/bench/zentapad-link-bench
-// --quick does fewer iterations and a 1 s idle window (the test suite's smoke run).
+// namespace of its own (with --x11, a private Xvfb for the dialog timing):
+//   tests/support/run-isolated.sh --x11 -- build/release/bench/zentapad-link-bench
+// --quick does fewer iterations, a 1 s idle window and one dialog start (the
+// test suite's smoke run).
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +17,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -33,6 +37,7 @@
 #include "records.h"
 #include "simulator.h"
 #include "table.h"
+#include "window_timing.h"
 
 namespace {
 
@@ -44,19 +49,31 @@ constexpr int kClearWrittenWords = 41; // words 0-40; the checksum word follows
 constexpr int kChecksumWord = 63;
 constexpr uint16_t kChecksumBase = 0x55;
 
+// The goals.
+constexpr double kRoundTripMedianMs = 1.0;
+constexpr double kRoundTripP99Ms = 2.0;
+constexpr double kClearParameterMs = 150.0;
+constexpr double kIdleRatio = 1.1;
+constexpr double kDialogRatio = 1.6;
+
+// The dialog's title with the simulator's first device active.
+constexpr char kDialogTitle[] = "VorlenzTouch - /dev/ttyS0";
+
 struct Options
 {
     bool quick = false;
-    int roundTrips = 1000;
+    int roundTrips = 2000;
     int clearRuns = 10;
     int parameterRuns = 5;
     int idleSeconds = 10;
+    int dialogRuns = 5;
 };
 
 struct Row
 {
     std::string what;
     std::string value;
+    std::string reference;
     std::string goal;
     std::string met;
 };
@@ -75,11 +92,22 @@ double percentile(const std::vector<double>& sorted, double p)
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return percentile(values, 0.5);
+}
+
+std::string format(const char* pattern, double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
 std::string ms(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", value);
-    return text;
+    return format("%.2f ms", value);
 }
 
 std::string yesNo(bool met)
@@ -152,8 +180,6 @@ private:
     pid_t pid_ = -1;
     int control_ = -1;
 };
-
-// ---------------------------------------------------------------------------
 
 std::vector<std::unique_ptr<CZPObject>> openDevices()
 {
@@ -246,8 +272,8 @@ std::vector<Row> fourPointWriteBackRows(CZPObject& device, int runs, int& failur
         samples.push_back(fourPointWriteBack(device, failures));
     std::sort(samples.begin(), samples.end());
     return {{"4-point write-back, 75 requests, median (n=" + std::to_string(samples.size()) + ")",
-             ms(percentile(samples, 0.5)), "", ""},
-            {"4-point write-back, max", ms(samples.back()), "", ""}};
+             ms(percentile(samples, 0.5)), "", "", ""},
+            {"4-point write-back, max", ms(samples.back()), "", "", ""}};
 }
 
 double readAllDevices(std::vector<std::unique_ptr<CZPObject>>& devices, int& failures)
@@ -258,61 +284,116 @@ double readAllDevices(std::vector<std::unique_ptr<CZPObject>>& devices, int& fai
     return msSince(start);
 }
 
-double cpuSeconds()
+// CPU seconds a thread has used so far.
+double threadCpuSeconds(pthread_t thread)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double cpuSeconds(const std::vector<pthread_t>& threads)
+{
+    double sum = 0;
+    for (pthread_t thread : threads)
+        sum += threadCpuSeconds(thread);
+    return sum;
 }
 
 struct IdleLoad
 {
-    double percentOfCore;
-    double microsPerPoll; // CPU time of one receive-thread wake-up
+    double portsPercent; // of a core, the receive threads of the idle ports
+    double barePercent;  // of a core, as many bare threads sleeping RX_POLL_MS
 };
 
-// What the process uses while its ports only poll: nothing else runs in it
-// meanwhile, the simulator being another process.
-IdleLoad idleLoad(int seconds, int ports)
-{
-    const double cpu0 = cpuSeconds();
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double wall = msSince(start) / 1000.0;
-    const double cpu = cpuSeconds() - cpu0;
-    const double polls = ports * wall * 1000.0 / RX_POLL_MS;
-    return {100.0 * cpu / wall, polls > 0 ? cpu * 1e6 / polls : 0};
-}
-
-// The same window for bare threads that do nothing but the 5 ms sleep: the
-// floor that any poll at that period costs on this machine.
-double bareSleepLoad(int seconds, int threads)
+// The ports' receive threads and as many bare threads that do nothing but the
+// 5 ms sleep run side by side through one window; each group's CPU time is
+// read off its own threads, so both see the same machine at the same time.
+IdleLoad idleLoad(int seconds, const std::vector<std::unique_ptr<CZPObject>>& devices)
 {
     std::atomic<bool> stop{false};
     std::vector<std::thread> sleepers;
-    for (int i = 0; i < threads; ++i)
+    for (size_t i = 0; i < devices.size(); ++i)
         sleepers.emplace_back([&stop] {
             while (!stop.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(RX_POLL_MS));
         });
-    const double cpu0 = cpuSeconds();
+    std::vector<pthread_t> ports;
+    std::vector<pthread_t> bare;
+    for (const auto& device : devices)
+        ports.push_back(device->port->rxThread.native_handle());
+    for (auto& sleeper : sleepers)
+        bare.push_back(sleeper.native_handle());
+
+    const double ports0 = cpuSeconds(ports);
+    const double bare0 = cpuSeconds(bare);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double wall = msSince(start) / 1000.0;
-    const double cpu = cpuSeconds() - cpu0;
+    const IdleLoad load{100.0 * (cpuSeconds(ports) - ports0) / wall,
+                        100.0 * (cpuSeconds(bare) - bare0) / wall};
     stop.store(true);
     for (auto& sleeper : sleepers)
         sleeper.join();
-    return 100.0 * cpu / wall;
+    return load;
+}
+
+// ---------------------------------------------------------------------------
+// The dialog against its bare reference, started in turn on one X server.
+
+struct DialogTimes
+{
+    std::string skipped; // why there are no figures, else empty
+    bool failed = false; // a program did not show its window: skipped says how
+    double dialogMs = 0;
+    double bareMs = 0;
+    int runs = 0;
+};
+
+DialogTimes dialogTimes(int runs)
+{
+    DialogTimes times;
+#if defined(ZENTAPAD_PROGRAM) && defined(ZENTAPAD_BARE_DIALOG)
+    times.skipped = NoDisplayReason();
+    if (!times.skipped.empty())
+        return times;
+    const std::vector<std::string> dialog{ZENTAPAD_PROGRAM};
+    const std::vector<std::string> bare{ZENTAPAD_BARE_DIALOG, kDialogTitle};
+    std::vector<double> dialogSamples;
+    std::vector<double> bareSamples;
+    // The first start of each warms the caches (fonts, libraries) for the rest.
+    for (int i = -1; i < runs; ++i) {
+        const WindowTiming d = TimeWindow(dialog, kDialogTitle, 30000);
+        const WindowTiming b = TimeWindow(bare, kDialogTitle, 30000);
+        if (!d.ok || !b.ok) {
+            times.skipped = !d.ok ? d.error : b.error;
+            times.failed = true;
+            return times;
+        }
+        if (i >= 0) {
+            dialogSamples.push_back(d.ms);
+            bareSamples.push_back(b.ms);
+        }
+    }
+    times.dialogMs = median(dialogSamples);
+    times.bareMs = median(bareSamples);
+    times.runs = runs;
+#else
+    (void)runs;
+    times.skipped = "the dialog is not built here";
+#endif
+    return times;
 }
 
 void printTable(const std::vector<Row>& rows)
 {
-    std::printf("%-46s %-22s %-12s %s\n", "measurement", "value", "goal", "met");
+    const char* pattern = "%-48s %-16s %-44s %-10s %s\n";
+    std::printf(pattern, "measurement", "value", "reference (same run)", "goal", "met");
     for (const auto& row : rows)
-        std::printf("%-46s %-22s %-12s %s\n", row.what.c_str(), row.value.c_str(), row.goal.c_str(),
-                    row.met.c_str());
+        std::printf(pattern, row.what.c_str(), row.value.c_str(), row.reference.c_str(),
+                    row.goal.c_str(), row.met.c_str());
 }
 
 Options parseOptions(int argc, char** argv, bool& ok)
@@ -321,7 +402,7 @@ Options parseOptions(int argc, char** argv, bool& ok)
     ok = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
-            options = Options{true, 200, 2, 1, 1};
+            options = Options{true, 200, 2, 1, 1, 1};
         } else {
             std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
             ok = false;
@@ -361,15 +442,16 @@ int main(int argc, char** argv)
 
     int failures = 0;
     std::vector<Row> rows;
-    const double poll2 = 2.0 * RX_POLL_MS;
 
     const auto trips = roundTrips(*devices[0], options.roundTrips, failures);
-    const double median = percentile(trips, 0.5);
+    const double tripMedian = percentile(trips, 0.5);
+    const double tripP99 = percentile(trips, 0.99);
     const std::string n = " (n=" + std::to_string(trips.size()) + ")";
-    rows.push_back({"get request round trip, median" + n, ms(median), "<= " + ms(poll2),
-                    yesNo(median <= poll2)});
-    rows.push_back({"get request round trip, p99", ms(percentile(trips, 0.99)), "", ""});
-    rows.push_back({"get request round trip, max", ms(trips.back()), "", ""});
+    rows.push_back({"get request round trip, median" + n, ms(tripMedian), "",
+                    "<= " + ms(kRoundTripMedianMs), yesNo(tripMedian <= kRoundTripMedianMs)});
+    rows.push_back({"get request round trip, p99", ms(tripP99), "", "<= " + ms(kRoundTripP99Ms),
+                    yesNo(tripP99 <= kRoundTripP99Ms)});
+    rows.push_back({"get request round trip, max", ms(trips.back()), "", "", ""});
 
     std::vector<double> clears;
     for (int i = 0; i < options.clearRuns; ++i)
@@ -378,8 +460,9 @@ int main(int argc, char** argv)
     const double clearMedian = percentile(clears, 0.5);
     rows.push_back(
         {"Clear Parameter, 111 requests, median (n=" + std::to_string(clears.size()) + ")",
-         ms(clearMedian), "< 1000 ms", yesNo(clearMedian < 1000)});
-    rows.push_back({"Clear Parameter, max", ms(clears.back()), "", ""});
+         ms(clearMedian), "", "<= " + ms(kClearParameterMs),
+         yesNo(clearMedian <= kClearParameterMs)});
+    rows.push_back({"Clear Parameter, max", ms(clears.back()), "", "", ""});
 
     for (Row& row : fourPointWriteBackRows(*devices[0], options.clearRuns, failures))
         rows.push_back(std::move(row));
@@ -387,23 +470,32 @@ int main(int argc, char** argv)
     std::vector<double> reads;
     for (int i = 0; i < options.parameterRuns; ++i)
         reads.push_back(readAllDevices(devices, failures));
-    std::sort(reads.begin(), reads.end());
     rows.push_back(
         {"getDeviceParameters, 10 devices, median (n=" + std::to_string(reads.size()) + ")",
-         ms(percentile(reads, 0.5)), "", ""});
+         ms(median(reads)), "", "", ""});
 
-    const IdleLoad idle = idleLoad(options.idleSeconds, static_cast<int>(devices.size()));
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f %% of a core", idle.percentOfCore);
-    rows.push_back({"10 idle ports, " + std::to_string(options.idleSeconds) + " s", text, "< 2 %",
-                    yesNo(idle.percentOfCore < 2.0)});
-    std::snprintf(text, sizeof text, "%.1f us", idle.microsPerPoll);
-    rows.push_back({"idle CPU per receive-thread poll", text, "", ""});
+    const IdleLoad idle = idleLoad(options.idleSeconds, devices);
+    const double idleRatio = idle.barePercent > 0 ? idle.portsPercent / idle.barePercent : 0;
+    rows.push_back({"10 idle ports, " + std::to_string(options.idleSeconds) + " s, CPU",
+                    format("%.2f %% of a core", idle.portsPercent),
+                    "10 bare threads sleeping 5 ms: " + format("%.2f %%", idle.barePercent),
+                    "<= " + format("%.2f x", kIdleRatio),
+                    format("%.2f x ", idleRatio) + yesNo(idleRatio <= kIdleRatio)});
 
+    // The dialog opens the same rings: the benchmark's own ports must be gone.
     devices.clear();
-    const double floor = bareSleepLoad(options.idleSeconds, kDevices);
-    std::snprintf(text, sizeof text, "%.2f %% of a core", floor);
-    rows.push_back({"reference: 10 bare threads sleeping 5 ms", text, "", ""});
+    const DialogTimes dialog = dialogTimes(options.dialogRuns);
+    if (dialog.skipped.empty()) {
+        const double ratio = dialog.dialogMs / dialog.bareMs;
+        rows.push_back(
+            {"dialog up with 10 controllers, median (n=" + std::to_string(dialog.runs) + ")",
+             ms(dialog.dialogMs), "bare Qt dialog, same tabs: " + ms(dialog.bareMs),
+             "<= " + format("%.2f x", kDialogRatio),
+             format("%.2f x ", ratio) + yesNo(ratio <= kDialogRatio)});
+    } else {
+        rows.push_back({"dialog up with 10 controllers",
+                        (dialog.failed ? "FAILED: " : "skipped: ") + dialog.skipped, "", "", ""});
+    }
 
     simulator.stop();
 
@@ -414,5 +506,5 @@ int main(int argc, char** argv)
         std::printf("\n%d requests were not answered\n", failures);
         return 1;
     }
-    return 0;
+    return dialog.failed ? 1 : 0;
 }

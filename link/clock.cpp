@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 std::atomic<double> g_timeScale{1.0};
@@ -17,10 +21,27 @@ std::atomic<double> g_timeScale{1.0};
 std::mutex g_flagMutex;
 std::condition_variable g_flagRaised;
 
-std::chrono::steady_clock::duration Scaled(int ms)
+std::chrono::steady_clock::duration ScaledUs(double us)
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double, std::milli>(ms * zentapad::TimeScale()));
+        std::chrono::duration<double, std::micro>(us * zentapad::TimeScale()));
+}
+
+std::chrono::steady_clock::duration Scaled(int ms)
+{
+    return ScaledUs(ms * 1000.0);
+}
+
+int64_t ScaledNs(double us)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(ScaledUs(us)).count();
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -55,6 +76,44 @@ bool WaitForFlagUntil(const std::atomic<unsigned short>& flag,
     std::unique_lock lock(g_flagMutex);
     return g_flagRaised.wait_until(lock, deadline,
                                    [&flag] { return flag.load(std::memory_order_acquire) != 0; });
+}
+
+// The idle sleep is a futex wait on the bell: as cheap as a plain timed
+// sleep (a condition variable's wait costs a quarter more per wake-up, and
+// ten ports wake 2000 times a second), yet a ring ends it.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the futex works on the atomic's own word");
+
+void Pace::Hurry(int ms)
+{
+    hurryUntilNs_.store(NowNs() + ScaledNs(ms * 1000.0), std::memory_order_relaxed);
+    bell_.store(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<int*>(&bell_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void Pace::Relax()
+{
+    hurryUntilNs_.store(0, std::memory_order_relaxed);
+}
+
+void Pace::Sleep(int idleMs, int busyUs)
+{
+    const int64_t hurryUntil = hurryUntilNs_.load(std::memory_order_relaxed);
+    if (hurryUntil != 0 && NowNs() < hurryUntil) {
+        bell_.store(0, std::memory_order_relaxed);
+        std::this_thread::sleep_for(ScaledUs(busyUs));
+        return;
+    }
+    // Rung since the last look: look again at once.
+    if (bell_.exchange(0, std::memory_order_acquire) != 0) {
+        return;
+    }
+    const int64_t ns = ScaledNs(idleMs * 1000.0);
+    const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                           static_cast<long>(ns % 1000000000)};
+    // Returns at once when the bell rings between the exchange and the wait.
+    syscall(SYS_futex, reinterpret_cast<int*>(&bell_), FUTEX_WAIT_PRIVATE, 0, &timeout, nullptr, 0);
+    bell_.store(0, std::memory_order_relaxed);
 }
 
 } // namespace zentapad

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace zentapad {
 
@@ -22,6 +23,27 @@ bool WaitForFlag(const std::atomic<unsigned short>& flag, int ms);
 // The same, up to a point in time.
 bool WaitForFlagUntil(const std::atomic<unsigned short>& flag,
                       std::chrono::steady_clock::time_point deadline);
+
+// The pace of a thread that polls: the idle period between its looks, or a
+// short one while someone waits for what it looks for. Hurry asks for the
+// short one for a while and ends an idle sleep at once, so the poller looks
+// within microseconds instead of at its next idle look. The idle sleep costs
+// what a plain timed sleep costs.
+class Pace
+{
+public:
+    // The short period for `ms` milliseconds of scaled time from now.
+    void Hurry(int ms);
+    // The idle period again.
+    void Relax();
+    // Sleeps until the next look: `busyUs` microseconds while hurried, else
+    // `idleMs` milliseconds or until Hurry is called (both scaled).
+    void Sleep(int idleMs, int busyUs);
+
+private:
+    std::atomic<int> bell_{0};             // 1 once Hurry rang; the idle sleep waits on it
+    std::atomic<int64_t> hurryUntilNs_{0}; // steady clock
+};
 
 } // namespace zentapad
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "clock.h"
 #include "frame.h"
 #include "hook.h"
 #include "nodelist.h"
@@ -26,6 +27,9 @@ struct tagBeepInfo;
 struct tagrectinfo;
 
 constexpr int RX_POLL_MS = 5;
+// The receive thread's period while a request waits for its reply, for one
+// wait tick after each write: a reply is dispatched this soon after it lands.
+constexpr int RX_BUSY_POLL_US = 50;
 constexpr int RX_CHUNK_SIZE = 64;
 constexpr int RX_PURGE_BYTES = 512;
 constexpr int STOP_WAIT_TICKS = 300;
@@ -111,6 +115,7 @@ public:
     std::atomic<int> stopRequest{0};
     std::atomic<unsigned short> threadStopped{1};
     std::thread rxThread;
+    zentapad::Pace rxPace; // hurried by each request write
     std::mutex mutex;
     unsigned char frameBuf[MAX_FRAME_PAYLOAD];
     int frameLen = 0;

@@ -46,11 +46,15 @@ unsigned short CPort::GetHardwareInfo(unsigned char* frame, int length, unsigned
         AcquireLock();
         Write(frame, length);
         ReleaseLock();
+        // The receive thread looks at the ring often for the first tick, the
+        // time an answering module takes; a later reply waits for its idle poll.
+        rxPace.Hurry(WAIT_TICK_MS);
         if (BusyWaitResponse(&request.result, ticks) && request.result.load() != 0) {
             break;
         }
         request.result.store(0);
     }
+    rxPace.Relax();
     // Once unregistered (under the mutex) no callback can touch the request.
     UnRegisterHookCmd(hook);
     return request.result.load();

@@ -32,7 +32,7 @@ void PortRxThreadRoutine(CPort* port)
 {
     char chunk[RX_CHUNK_SIZE];
     for (;;) {
-        zentapad::SleepMs(RX_POLL_MS);
+        port->rxPace.Sleep(RX_POLL_MS, RX_BUSY_POLL_US);
         if (port->stopRequest.load()) {
             port->stopRequest.store(0);
             port->threadRunning.store(0);

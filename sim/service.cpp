@@ -7,10 +7,10 @@ namespace zpsim::detail {
 namespace {
 
 // Short enough that a request's round trip is set by the utility's own poll
-// (5 ms), not by ours. Fast while the utility is talking or replies wait; an
-// idle simulator polls slower, so it costs little CPU in the tests that
-// measure the utility's own.
-constexpr auto kBusyPoll = std::chrono::microseconds(300);
+// (50 us while it waits for a reply), not by ours. Fast while the utility is
+// talking or replies wait; an idle simulator polls slower, so it costs little
+// CPU in the tests that measure the utility's own.
+constexpr auto kBusyPoll = std::chrono::microseconds(50);
 constexpr auto kIdlePoll = std::chrono::milliseconds(2);
 constexpr auto kBusyFor = std::chrono::milliseconds(100);
 constexpr size_t kReadChunk = 256;

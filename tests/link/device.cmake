@@ -15,8 +15,9 @@ if(TARGET zentapad_sim)
                     LABELS ipc TIMEOUT 120)
 endif()
 
-# Smoke run of the link benchmark: fewer iterations, the same table.
+# Smoke run of the link benchmark: fewer iterations, the same table, one start
+# of the dialog and of its reference on a private X server.
 if(TARGET zentapad-link-bench)
   zentapad_add_test(NAME link_bench_quick COMMAND zentapad-link-bench ARGS --quick
-                    LABELS bench TIMEOUT 180)
+                    LABELS bench X11 TIMEOUT 180)
 endif()
