@@ -1,13 +1,11 @@
 #include "cal4p.h"
 
-#include <X11/Xlib.h>
-
 #include "eeprom.h"
+#include "targets.h"
 
 namespace {
 
 constexpr unsigned long PEN_DOWN = 0x01;
-constexpr int AREA_UNITS = 2048;
 
 // Each target, one touch after another:
 //
@@ -100,33 +98,6 @@ void PenUp(CalMap& screen)
 constexpr int TargetX[CAL4P_POINTS] = {102, 1945, 1945, 102};
 constexpr int TargetY[CAL4P_POINTS] = {1945, 1945, 102, 102};
 
-struct CrossSize
-{
-    int radius;
-    int width;
-};
-
-// By ScaleSize; any other size draws no target.
-bool CrossFor(int size, CrossSize& cross)
-{
-    switch (size) {
-    case 24:
-        cross = {24, 5};
-        return true;
-    case 12:
-        cross = {12, 3};
-        return true;
-    case 10:
-        cross = {10, 2};
-        return true;
-    case 7:
-        cross = {7, 1};
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 int CalGetPointCallback(void* context, unsigned long status, unsigned long xy)
@@ -175,35 +146,11 @@ void CCal4P::SetReportFormat()
 
 void CCal4P::OnDraw()
 {
-    if (display == nullptr) {
-        return;
-    }
-    const int w = right - left;
-    const int h = bottom - top;
-    XClearWindow(display, window);
-    const int size = ScaleSize();
-
-    XSetForeground(display, gc, pixels[COLOR_WHITE]);
-    XSetLineAttributes(display, gc, 2, LineSolid, CapRound, JoinRound);
-    for (const int t : {TargetX[0], TargetX[1]}) {
-        XDrawLine(display, window, gc, w * t / AREA_UNITS, 0, w * t / AREA_UNITS, h);
-        XDrawLine(display, window, gc, 0, h * t / AREA_UNITS, w, h * t / AREA_UNITS);
-    }
-
+    static constexpr int lines[] = {TargetX[0], TargetX[1]};
     const int n = currentPoint;
-    CrossSize cross{};
-    if (n < CAL4P_POINTS && CrossFor(size, cross)) {
-        const int x = w * TargetX[n] / AREA_UNITS;
-        const int y = h * TargetY[n] / AREA_UNITS;
-        // Blinks once a second while nobody touches; white during a touch.
-        const int color = idleSeconds % 2 != 0 ? COLOR_YELLOW : COLOR_WHITE;
-        DrawCross(x, y, cross.radius, pixels[color], cross.width);
-        if (touching && progress <= PROGRESS_LAST_REPORT) {
-            DrawProgress(x, y, cross.radius, pixels[COLOR_BLUE], progress);
-        }
-    }
-    UpdateTimer(w, h);
-    CalMap::OnDraw();
+    const TargetPlace target =
+        n < CAL4P_POINTS ? TargetPlace{TargetX[n], TargetY[n]} : TargetPlace{};
+    DrawTargetScreen(*this, lines, n < CAL4P_POINTS ? &target : nullptr);
 }
 
 // Untaken targets of an abandoned run give 0; such a result is never sent.
