@@ -56,9 +56,6 @@ constexpr double kClearParameterMs = 150.0;
 constexpr double kIdleRatio = 1.1;
 constexpr double kDialogRatio = 1.6;
 
-// The dialog's title with the simulator's first device active.
-constexpr char kDialogTitle[] = "VorlenzTouch - /dev/ttyS0";
-
 struct Options
 {
     bool quick = false;
@@ -356,6 +353,8 @@ DialogTimes dialogTimes(int runs)
 {
     DialogTimes times;
 #if defined(ZENTAPAD_PROGRAM) && defined(ZENTAPAD_BARE_DIALOG)
+    // The dialog's title with the simulator's first device active.
+    constexpr char kDialogTitle[] = "VorlenzTouch - /dev/ttyS0";
     times.skipped = NoDisplayReason();
     if (!times.skipped.empty())
         return times;

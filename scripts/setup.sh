@@ -11,6 +11,7 @@ packages=(
     libgtest-dev
     xvfb xauth x11-utils xdotool imagemagick xfonts-base
     clang-format util-linux python3 procps
+    clang libclang-rt-14-dev
 )
 
 missing=()

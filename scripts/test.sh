@@ -2,11 +2,12 @@
 # The test command: installs what is missing, then builds and runs the whole
 # suite three times over -- the dev build with warnings as errors, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer
-# build of everything without Qt (link, calibration, simulator) -- and checks
-# the formatting of the project's own sources.
+# build of everything without Qt (link, calibration, simulator) -- then gives
+# every fuzz target a 20 s run (scripts/fuzz.sh) and checks the formatting of
+# the project's own sources.
 #
 #   scripts/test.sh            everything
-#   scripts/test.sh dev        one preset (dev, asan or tsan)
+#   scripts/test.sh dev        one preset (dev, asan or tsan), or fuzz
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,7 @@ cd "$here"
 bash scripts/setup.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(dev asan tsan)
+[ ${#presets[@]} -gt 0 ] || presets=(dev asan tsan fuzz)
 jobs=$(nproc)
 status=0
 
@@ -49,8 +50,22 @@ tally() {
     skipped=$((skipped + skip))
 }
 
+# Each fuzz target's smoke run counts as one test.
+run_fuzz() {
+    echo "=== fuzz: build and a short run of every target"
+    local out=build/fuzz-smoke.log
+    mkdir -p build
+    bash scripts/fuzz.sh 2>&1 | tee "$out"
+    local rc=${PIPESTATUS[0]}
+    passed=$((passed + $(grep -c 'nothing found$' "$out")))
+    failed=$((failed + $(grep -c ': FAILED' "$out")))
+    return "$rc"
+}
+
 for preset in "${presets[@]}"; do
-    if ! run_preset "$preset"; then
+    runner=run_preset
+    [ "$preset" = fuzz ] && runner=run_fuzz
+    if ! "$runner" "$preset"; then
         echo "=== $preset: FAILED"
         status=1
     fi
