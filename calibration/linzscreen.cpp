@@ -1,35 +1,63 @@
 #include "linzscreen.h"
 
-#include "calmap.h"
+#include "cal4p.h" // CalGetPointCallback
 #include "eeprom.h"
-#include "linz.h"
 #include "targets.h"
 
-void DrawLinzScreen(CalMap& screen, std::span<const int> lines, int position)
+CLinzCal::CLinzCal(CPort* port, const char* displayName, int targets) : CalMap(port, displayName)
 {
-    if (position < 0) {
-        DrawTargetScreen(screen, lines, nullptr);
-        return;
+    pointCount = targets;
+    currentPoint = 0;
+}
+
+CLinzCal::~CLinzCal() = default;
+
+void CLinzCal::Run()
+{
+    StartTimerThread();
+    DoCalibration(CalGetPointCallback);
+    StopTimerThread();
+}
+
+int CLinzCal::DoCalibration(PointCallback callback)
+{
+    return CalMap::DoCalibration(callback);
+}
+
+void CLinzCal::SetReportFormat()
+{
+    if (port != nullptr) {
+        unsigned long format = REPORT_FORMAT_LINZ;
+        port->SetBranchInfo(&format);
     }
-    const TargetPlace target{TargetX[position % 5], TargetY[position / 5]};
-    DrawTargetScreen(screen, lines, &target);
 }
 
 // After a linearization the module's calibration record is the default one:
 // the measured corners travel in the linearization record.
-void WriteBackLinz(CalMap& screen, tagLinzInfo& linz)
+void CLinzCal::UpdateDriverCalInfo()
 {
-    CPort* port = screen.port;
     if (port == nullptr) {
         return;
     }
     tagCalInfo defaults = DefaultCorners();
     port->SetCalInfo(&defaults);
-    port->SetLinzInfo(&linz);
-    screen.Stored = WriteBackEeprom(*port, EEPROM_LINZ_LAST, [&](EepromImage& image) {
+    port->SetLinzInfo(&linzInfo);
+    Stored = WriteBackEeprom(*port, EEPROM_LINZ_LAST, [this, &defaults](EepromImage& image) {
         PutCalWords(image, defaults);
-        PutGridWords(image, linz);
-        PutLinzCornerWords(image, linz);
+        PutGridWords(image, linzInfo);
+        PutLinzCornerWords(image, linzInfo);
     });
-    screen.CalMap::UpdateDriverCalInfo();
+    CalMap::UpdateDriverCalInfo();
+}
+
+void CLinzCal::OnPoint() {}
+
+void CLinzCal::DrawTargets(std::span<const int> lines, int position)
+{
+    if (position < 0) {
+        DrawTargetScreen(*this, lines, nullptr);
+        return;
+    }
+    const TargetPlace target{TargetX[position % 5], TargetY[position / 5]};
+    DrawTargetScreen(*this, lines, &target);
 }
