@@ -15,6 +15,12 @@ constexpr int kMaxCoordinate = 0x3FFF; // 14 bits on the wire
 constexpr uint8_t kPenDown = 0x01;
 constexpr uint8_t kPenUp = 0x00;
 
+// 4 f (1 - f) of `peak`, f = at / span: `peak` halfway, 0 at both edges.
+int bow(int peak, int at, int span)
+{
+    return static_cast<int>(int64_t{4} * peak * at * (span - at) / (int64_t{span} * span));
+}
+
 // One 5-byte report: status with bit 7 set, then X and Y in 7-bit halves.
 void queuePoint(Device& d, uint8_t status, int x, int y)
 {
@@ -237,8 +243,9 @@ ScreenTransform::Units ScreenTransform::toUnits(int px, int py) const
     px = std::clamp(px, 0, width - 1);
     py = std::clamp(py, 0, height - 1);
     // Row 0 is the top of the screen, while the controller's Y starts at the bottom.
-    return {left + px * (right - left) / width,
-            bottom + (height - 1 - py) * (top - bottom) / height};
+    const int rows = height - 1 - py;
+    return {left + px * (right - left) / width + bow(bowX, px, width),
+            bottom + rows * (top - bottom) / height + bow(bowY, rows, height)};
 }
 
 void Simulator::sendRaw(int dev, const Bytes& bytes)

@@ -102,6 +102,9 @@ struct Fault
 // screen: X runs from `left` at pixel column 0 to `right` at column `width`,
 // Y from `bottom` at the bottom edge to `top` at the top edge (the controller
 // counts upward). The default is an ideal panel in 2048ths of the screen.
+// A panel that is not linear bows: halfway across the screen X reads `bowX`
+// units more than a linear panel would (and halfway up Y reads `bowY` more),
+// along a parabola that is 0 at both edges.
 struct ScreenTransform
 {
     int width = 1280;
@@ -110,6 +113,8 @@ struct ScreenTransform
     int right = 2048;
     int bottom = 0;
     int top = 2048;
+    int bowX = 0;
+    int bowY = 0;
 
     struct Units
     {

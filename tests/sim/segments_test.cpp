@@ -215,6 +215,8 @@ TEST_P(ScreenMapping, PutsPixelsWhereThePanelReportsThem)
 const zpsim::ScreenTransform kMirrored{
     .width = 1000, .height = 500, .left = 2000, .right = 48, .bottom = 100, .top = 1900};
 
+const zpsim::ScreenTransform kBowed{.bowX = 40, .bowY = -30};
+
 INSTANTIATE_TEST_SUITE_P(
     Mappings, ScreenMapping,
     ::testing::Values(Mapping{"TopLeftIsHighY", {}, 0, 0, 0, 2046},
@@ -222,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Mapping{"Centre", {}, 640, 512, 1024, 1022},
                       Mapping{"MirroredTopLeft", kMirrored, 0, 0, 2000, 1896},
                       Mapping{"MirroredCentre", kMirrored, 500, 250, 1024, 996},
-                      Mapping{"OffScreenIsTheEdge", kMirrored, -10, 600, 2000, 100}),
+                      Mapping{"OffScreenIsTheEdge", kMirrored, -10, 600, 2000, 100},
+                      Mapping{"BowedMiddle", kBowed, 640, 511, 1024 + 40, 1024 - 30},
+                      Mapping{"BowedQuarter", kBowed, 320, 767, 512 + 30, 512 - 22},
+                      Mapping{"BowedEdgesAreLinear", kBowed, 0, 1023, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Segments, TouchStrokeAndLiftReachTheRingInOrder)
