@@ -29,30 +29,14 @@ using caltest::WatchedCal4P;
 
 constexpr double kScale = 0.01; // a tick of 10 ms: 30 idle seconds are 300 ms
 
-// The panel as mounted over the 1280 x 1024 screen: not an ideal one.
 zpsim::ScreenTransform Panel()
 {
-    zpsim::ScreenTransform panel;
-    panel.left = 150;
-    panel.right = 1890;
-    panel.bottom = 120;
-    panel.top = 1930;
-    return panel;
+    return caltest::MountedPanel();
 }
 
-// One touch on the target at `pixel`: 25 reports far off (to be dropped),
-// then 50 jittering by one unit around the point, then the lift unless held.
 void TouchTarget(zpsim::Simulator& sim, Pixel pixel, bool lift = true)
 {
-    const auto units = Panel().toUnits(pixel.x, pixel.y);
-    sim.touch(0, 8000, 8000, 25);
-    for (int i = 0; i < 25; ++i) {
-        sim.touch(0, units.x - 1, units.y + 1);
-        sim.touch(0, units.x + 1, units.y - 1);
-    }
-    if (lift) {
-        sim.lift(0);
-    }
+    caltest::TouchTarget(sim, Panel().toUnits(pixel.x, pixel.y), lift);
 }
 
 class Run : public ::testing::Test
@@ -86,18 +70,9 @@ protected:
             run.wait();
         }
     }
-    // The window's rectangle in root pixels, read from the server.
-    CalRect WindowOnScreen()
-    {
-        Display* other = XOpenDisplay(nullptr);
-        XWindowAttributes seen{};
-        XGetWindowAttributes(other, screen->window, &seen);
-        XCloseDisplay(other);
-        return {seen.x, seen.y, seen.x + seen.width, seen.y + seen.height};
-    }
     Pixel Target(int n)
     {
-        const CalRect r = WindowOnScreen();
+        const CalRect r = caltest::WindowOnScreen(screen->window);
         return caltest::TargetPixel(n, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     bool WroteNothing() const

@@ -1,6 +1,7 @@
 #include "cal_support.h"
 
 #include <cstdlib>
+#include <span>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +27,16 @@ void Fold(std::vector<std::string>& out, char kind, int address)
 }
 
 } // namespace
+
+std::vector<uint16_t> EepromWithMarks()
+{
+    std::vector<uint16_t> words(64);
+    for (size_t a = 0; a < 63; ++a) {
+        words[a] = static_cast<uint16_t>(0x1000 + a * 0x111);
+    }
+    words[63] = zpsim::eepromChecksum(std::span<const uint16_t, 64>(words.data(), 64));
+    return words;
+}
 
 std::string Module::Requests() const
 {
@@ -63,33 +74,29 @@ std::vector<uint64_t> Module::BranchValues() const
     return values;
 }
 
-void WatchedCal4P::OnDraw()
+void DrawWatch::Drawn(CalMap& screen)
 {
-    if (beforeDraw) {
-        beforeDraw(*this);
-    }
-    CCal4P::OnDraw();
-    if (display != nullptr) {
-        XSync(display, False);
+    if (screen.display != nullptr) {
+        XSync(screen.display, False);
     }
     {
         std::lock_guard lock(mutex_);
         ++last_.count;
-        last_.progress = progress;
-        last_.touching = touching != 0;
-        last_.currentPoint = currentPoint;
+        last_.progress = screen.progress;
+        last_.touching = screen.touching != 0;
+        last_.currentPoint = screen.currentPoint;
     }
     drawn_.notify_all();
 }
 
-bool WatchedCal4P::WaitForDraw(const std::function<bool(const DrawRecord&)>& done,
-                               std::chrono::milliseconds timeout)
+bool DrawWatch::WaitForDraw(const std::function<bool(const DrawRecord&)>& done,
+                            std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     return drawn_.wait_for(lock, timeout, [&] { return done(last_); });
 }
 
-DrawRecord WatchedCal4P::LastDraw()
+DrawRecord DrawWatch::LastDraw()
 {
     std::lock_guard lock(mutex_);
     return last_;
@@ -100,6 +107,29 @@ Pixel TargetPixel(int target, int x, int y, int w, int h)
     static const int targetX[] = {102, 1945, 1945, 102};
     static const int targetY[] = {1945, 1945, 102, 102};
     return {x + w * targetX[target] / 2048, y + h * targetY[target] / 2048};
+}
+
+void TouchTarget(zpsim::Simulator& sim, zpsim::ScreenTransform::Units units, bool lift)
+{
+    sim.touch(0, 8000, 8000, 25);
+    for (int i = 0; i < 25; ++i) {
+        sim.touch(0, units.x - 1, units.y + 1);
+        sim.touch(0, units.x + 1, units.y - 1);
+    }
+    if (lift) {
+        sim.lift(0);
+    }
+}
+
+CalRect WindowOnScreen(unsigned long window)
+{
+    Display* other = XOpenDisplay(nullptr);
+    XWindowAttributes seen{};
+    if (other != nullptr) {
+        XGetWindowAttributes(other, window, &seen);
+        XCloseDisplay(other);
+    }
+    return {seen.x, seen.y, seen.x + seen.width, seen.y + seen.height};
 }
 
 bool PressKey(const char* keysym)

@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers shared by the calibration tests: a console that takes no tone, a
-// port on a fresh module simulator, a 4-point screen that reports its
-// redraws, and pixels read back from the X server.
+// port on a fresh module simulator, a screen that reports its redraws, and
+// pixels read back from the X server.
 
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +73,10 @@ inline zpsim::Profile FullScreenDevice()
     return DeviceWithArea(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
 }
 
+// An EEPROM image with a distinct value in every word, adding up past 65535,
+// and a valid checksum.
+std::vector<uint16_t> EepromWithMarks();
+
 // The simulator and an open port on its device 0, with time scaled.
 class Module
 {
@@ -112,26 +116,43 @@ struct DrawRecord
     int currentPoint = 0;
 };
 
-// A 4-point screen that counts its redraws, each finished on the server
-// (XSync) before it is counted, and can run a step of the test's first.
-class WatchedCal4P : public CCal4P
+// The redraws of a watched screen, each finished on the server (XSync)
+// before it is counted.
+class DrawWatch
 {
 public:
-    using CCal4P::CCal4P;
-
-    void OnDraw() override;
     // Waits until the last redraw satisfies `done`.
     bool WaitForDraw(const std::function<bool(const DrawRecord&)>& done,
                      std::chrono::milliseconds timeout = 10s);
     DrawRecord LastDraw();
 
-    std::function<void(WatchedCal4P&)> beforeDraw;
+protected:
+    void Drawn(CalMap& screen);
 
 private:
     std::mutex mutex_;
     std::condition_variable drawn_;
     DrawRecord last_;
 };
+
+// A screen that counts its redraws and can run a step of the test's first.
+template <class Screen> class Watched : public Screen, public DrawWatch
+{
+public:
+    using Screen::Screen;
+
+    void OnDraw() override
+    {
+        if (beforeDraw) {
+            beforeDraw(*this);
+        }
+        Screen::OnDraw();
+        Drawn(*this);
+    }
+
+    std::function<void(Watched&)> beforeDraw;
+};
+using WatchedCal4P = Watched<CCal4P>;
 
 // Runs screen.Run() on a thread of its own, as the dialog's GUI thread would.
 inline std::future<void> RunInBackground(CalMap& screen)
@@ -147,6 +168,27 @@ struct Pixel
     int y;
 };
 Pixel TargetPixel(int target, int x, int y, int w, int h);
+
+// The panel as mounted over the 1280 x 1024 screen: offset and scaled, not
+// an ideal one.
+inline zpsim::ScreenTransform MountedPanel()
+{
+    zpsim::ScreenTransform panel;
+    panel.left = 150;
+    panel.right = 1890;
+    panel.bottom = 120;
+    panel.top = 1930;
+    return panel;
+}
+
+// One touch that takes a target at `units`: 25 reports far off (to be
+// dropped), then 50 jittering by one unit around the point, whose average is
+// the point itself; then the lift unless the pen is held.
+void TouchTarget(zpsim::Simulator& sim, zpsim::ScreenTransform::Units units, bool lift = true);
+
+// A window's rectangle in root pixels, read from the server on a connection
+// of the test's own.
+CalRect WindowOnScreen(unsigned long window);
 
 // Presses a key through the XTEST extension (xdotool), as a keyboard would.
 bool PressKey(const char* keysym);

@@ -14,19 +14,10 @@
 
 namespace {
 
+using caltest::EepromWithMarks;
 using caltest::Module;
 
 constexpr double kScale = 0.02;
-
-std::vector<uint16_t> EepromWithMarks()
-{
-    std::vector<uint16_t> words(64);
-    for (size_t a = 0; a < 63; ++a) {
-        words[a] = static_cast<uint16_t>(0x1000 + a * 0x111); // adds up past 65535
-    }
-    words[63] = zpsim::eepromChecksum(std::span<const uint16_t, 64>(words.data(), 64));
-    return words;
-}
 
 zpsim::Profile ProfileWithEeprom()
 {
