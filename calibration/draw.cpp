@@ -108,8 +108,8 @@ void CDrawTest::OnDraw()
 
     // The command cells fill grid columns 1 and 6 of row 6 inside its lines.
     XSetForeground(display, gc, pixels[COLOR_BLUE]);
-    const auto cellWidth = static_cast<unsigned>(std::max(static_cast<int>(cw) - 1, 0));
-    const auto cellHeight = static_cast<unsigned>(std::max(static_cast<int>(ch) - 1, 0));
+    const auto cellWidth = static_cast<unsigned>(static_cast<int>(cw) - 1);
+    const auto cellHeight = static_cast<unsigned>(static_cast<int>(ch) - 1);
     const int cellTop = static_cast<int>(COMMAND_ROW * ch) + 1;
     XFillRectangle(display, window, gc, static_cast<int>(cw) + 1, cellTop, cellWidth, cellHeight);
     XFillRectangle(display, window, gc, static_cast<int>(COMMAND_ROW * cw) + 1, cellTop, cellWidth,
