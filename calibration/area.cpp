@@ -1,22 +1,16 @@
 // Where a screen's window lies and how large its targets are drawn: the
-// module's display area (an area code, or a customised area in 2048ths) over
-// the whole default screen or the panel's Xinerama screen.
+// module's display area (an area code, or a customised area in 2048ths)
+// within the whole area, the default screen or the panel's Xinerama screen.
+
+#include "area.h"
 
 #include <algorithm>
 #include <cstdint>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/Xinerama.h>
-
-#include "calmap.h"
-#include "xinerama.h"
 
 namespace {
 
 constexpr int AREA_UNITS = 2048;
 constexpr int32_t AREA_LAST_UNIT = AREA_UNITS - 1;
-
-zentapad::XineramaCalls g_xinerama{XineramaIsActive, XineramaQueryScreens, XFree};
 
 // Customised area sides, in 2048ths of the area, that select a radius.
 bool Within(int32_t value, int32_t low, int32_t high)
@@ -62,23 +56,6 @@ int Share(int size, int32_t units)
 }
 
 } // namespace
-
-namespace zentapad {
-
-void SetXineramaCalls(const XineramaCalls& calls)
-{
-    g_xinerama.isActive = calls.isActive != nullptr ? calls.isActive : XineramaIsActive;
-    g_xinerama.queryScreens =
-        calls.queryScreens != nullptr ? calls.queryScreens : XineramaQueryScreens;
-    g_xinerama.freeList = calls.freeList != nullptr ? calls.freeList : XFree;
-}
-
-const XineramaCalls& Xinerama()
-{
-    return g_xinerama;
-}
-
-} // namespace zentapad
 
 CalRect AreaWindowRect(tagrectinfo& info, const CalRect& whole)
 {
@@ -130,62 +107,9 @@ CalRect AreaWindowRect(tagrectinfo& info, const CalRect& whole)
     return rect.empty() ? whole : rect;
 }
 
-void CalMap::GetScreenInfo()
+int AreaTargetRadius(const tagrectinfo& info)
 {
-    xineramaBound = port != nullptr ? static_cast<BOOL>(port->GetXineramaInfo()) : 0;
-    if (xineramaBound == 0) {
-        xineramaX = xineramaY = xineramaWidth = xineramaHeight = 0;
-        return;
-    }
-    const zentapad::XineramaCalls& xinerama = zentapad::Xinerama();
-    if (!xinerama.isActive(display)) {
-        xineramaBound = 0;
-        return;
-    }
-    int count = 0;
-    XineramaScreenInfo* screens = xinerama.queryScreens(display, &count);
-    const int screen = port->GetScreenNo();
-    if (screens != nullptr && screen < count) {
-        xineramaX = screens[screen].x_org;
-        xineramaY = screens[screen].y_org;
-        xineramaWidth = screens[screen].width;
-        xineramaHeight = screens[screen].height;
-    } else {
-        // The list has no such screen: the whole default screen.
-        xineramaBound = 0;
-    }
-    if (screens != nullptr) {
-        xinerama.freeList(screens);
-    }
-}
-
-void CalMap::CalcRect()
-{
-    GetScreenInfo();
-    // Unanswered, the record stays all zero: the whole area.
-    rectInfo = {};
-    if (port != nullptr) {
-        port->GetRectInfo(&rectInfo);
-    }
-    const CalRect screen{0, 0, DisplayWidth(display, screenNumber),
-                         DisplayHeight(display, screenNumber)};
-    CalRect whole = screen;
-    if (xineramaBound != 0) {
-        whole = {xineramaX, xineramaY, xineramaX + xineramaWidth, xineramaY + xineramaHeight};
-        if (whole.empty()) {
-            whole = screen;
-        }
-    }
-    const CalRect rect = AreaWindowRect(rectInfo, whole);
-    left = rect.left;
-    top = rect.top;
-    right = rect.right;
-    bottom = rect.bottom;
-}
-
-int CalMap::ScaleSize()
-{
-    switch (rectInfo.mode) {
+    switch (info.mode) {
     case SPLIT_FULL:
         return 24;
     case SPLIT_UPPER:
@@ -199,7 +123,7 @@ int CalMap::ScaleSize()
     case SPLIT_QUARTER4:
         return 10;
     case SPLIT_CUSTOMIZED:
-        return CustomizedRadius(rectInfo);
+        return CustomizedRadius(info);
     default:
         return 7;
     }

@@ -9,6 +9,7 @@
 #include "beep.h"
 #include "clock.h"
 #include "xerrors.h"
+#include "xinerama.h"
 
 const char* const ColorName[COLOR_COUNT] = {"BLACK", "WHITE", "RED",    "YELLOW",
                                             "GREEN", "BLUE",  "#40C0C0"};
@@ -463,4 +464,65 @@ void CalMap::AcceptSample(int x, int y, int* pointX, int* pointY, const int* slo
     if (currentPoint == pointCount) {
         Finished = 1;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void CalMap::GetScreenInfo()
+{
+    xineramaBound = port != nullptr ? static_cast<BOOL>(port->GetXineramaInfo()) : 0;
+    if (xineramaBound == 0) {
+        xineramaX = xineramaY = xineramaWidth = xineramaHeight = 0;
+        return;
+    }
+    const zentapad::XineramaCalls& xinerama = zentapad::Xinerama();
+    if (!xinerama.isActive(display)) {
+        xineramaBound = 0;
+        return;
+    }
+    int count = 0;
+    XineramaScreenInfo* screens = xinerama.queryScreens(display, &count);
+    const int screen = port->GetScreenNo();
+    if (screens != nullptr && screen < count) {
+        xineramaX = screens[screen].x_org;
+        xineramaY = screens[screen].y_org;
+        xineramaWidth = screens[screen].width;
+        xineramaHeight = screens[screen].height;
+    } else {
+        // The list has no such screen: the whole default screen.
+        xineramaBound = 0;
+    }
+    if (screens != nullptr) {
+        xinerama.freeList(screens);
+    }
+}
+
+void CalMap::CalcRect()
+{
+    GetScreenInfo();
+    // Unanswered, the record stays all zero: the whole area.
+    rectInfo = {};
+    if (port != nullptr) {
+        port->GetRectInfo(&rectInfo);
+    }
+    const CalRect screen{0, 0, DisplayWidth(display, screenNumber),
+                         DisplayHeight(display, screenNumber)};
+    CalRect whole = screen;
+    if (xineramaBound != 0) {
+        whole = {xineramaX, xineramaY, xineramaX + xineramaWidth, xineramaY + xineramaHeight};
+        if (whole.empty()) {
+            whole = screen;
+        }
+    }
+    const CalRect rect = AreaWindowRect(rectInfo, whole);
+    left = rect.left;
+    top = rect.top;
+    right = rect.right;
+    bottom = rect.bottom;
+}
+
+int CalMap::ScaleSize()
+{
+    return AreaTargetRadius(rectInfo);
 }

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "area.h"
 #include "port.h"
 #include "records.h"
 
@@ -60,23 +61,6 @@ enum CalColor
     COLOR_COUNT
 };
 extern const char* const ColorName[COLOR_COUNT];
-
-// A rectangle in pixels, right and bottom exclusive.
-struct CalRect
-{
-    int left;
-    int top;
-    int right;
-    int bottom;
-    bool empty() const { return right <= left || bottom <= top; }
-};
-
-// The window rectangle of the module's area `info` inside the whole area.
-// An all-zero customised area means the whole one: `info` then holds right
-// and bottom 2047. An area code that names no area, or an area that comes out
-// without width or height, gives the whole area, so that the screen can
-// always be seen and ended.
-CalRect AreaWindowRect(tagrectinfo& info, const CalRect& whole);
 
 class CalMap
 {
