@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
-#include "main.h"
+#include "page.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class LCDRange;
+class CZPObject;
 
 class CBasicTab : public CBaseTab
 {

@@ -4,12 +4,13 @@
 
 #include <QString>
 
-#include "main.h"
+#include "page.h"
 
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class LCDRange;
+class CZPObject;
 
 // One edge value widget: range 50..150, slider steps of 10; the caller owns it.
 LCDRange* createCustomizedLCD(const QString& caption, BOOL coarse);

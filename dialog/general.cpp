@@ -20,6 +20,7 @@
 #include "hid.h"
 #include "release.h"
 #include "table.h"
+#include "zentapad.h"
 
 namespace {
 

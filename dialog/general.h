@@ -7,13 +7,14 @@
 #include <QString>
 #include <QWidget>
 
-#include "main.h"
+#include "page.h"
 #include "table.h"
 
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class CZPObject;
+class CZentapad;
 
 constexpr int INTERFACE_SERIAL = 1;
 constexpr int INTERFACE_PS2 = 2;

@@ -2,7 +2,7 @@
 
 // The "Setting" page: press and hold and auto right click of one device.
 
-#include "main.h"
+#include "page.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "main.h"
+#include "page.h"
 #include "records.h"
 
 class QGroupBox;

@@ -34,6 +34,7 @@
 #include "hid.h"
 #include "lcdrange.h"
 #include "main.h"
+#include "zentapad.h"
 #include "nodelist.h"
 #include "simulator.h"
 #include "table.h"

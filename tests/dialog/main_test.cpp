@@ -33,6 +33,7 @@
 #include "device.h"
 #include "edge.h"
 #include "main.h"
+#include "zentapad.h"
 #include "setting.h"
 #include "simulator.h"
 #include "split.h"
