@@ -29,6 +29,7 @@
 #include "general.h"
 #include "setting.h"
 #include "split.h"
+#include "tool.h"
 #include "zentapad.h"
 
 // Last: its macros (None, Bool, Status, ...) clash with names in Qt headers.
@@ -168,6 +169,9 @@ CZentapad::CZentapad(int shmId, void* shmAddr, QWidget* parent)
     setWindowState(Qt::WindowActive);
 
     tabWidget = new QTabWidget();
+    // Every tab stays in sight: the window widens for them rather than
+    // hiding some behind scroll arrows.
+    tabWidget->setUsesScrollButtons(false);
     auto* okButton = new QPushButton(tr("OK"));
     auto* cancelButton = new QPushButton(tr("Cancel"));
     applyButton = new QPushButton(tr("Apply"));
@@ -228,6 +232,7 @@ void CZentapad::buildPages()
     connect(this, &CZentapad::scanPageStatus, general, &CGeneralTab::updatePageStatus);
 
     addSettingsPage(new CSettingTab(activeDevice), tr("Setting"));
+    addSettingsPage(new CToolTab(activeDevice), tr("Tool"));
     addSettingsPage(new CSplitTab(activeDevice), tr("Display"));
     addSettingsPage(new CEdgeTab(activeDevice), tr("Edge"));
     addSettingsPage(new CBasicTab(activeDevice), tr("Misc"));

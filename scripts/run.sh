@@ -108,7 +108,7 @@ screenshot_tabs() {
 import os, subprocess, time
 import zentapad_e2e as e2e
 
-names = ["general", "setting", "display", "edge", "misc", "about"]
+names = ["general", "setting", "tool", "display", "edge", "misc", "about"]
 with e2e.Session() as s:
     app = s.start_app()
     e2e.wait_until(lambda: e2e.find_windows("^(Message|VorlenzTouch.*)$", app.pid), 60, 0.1,

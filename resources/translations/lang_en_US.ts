@@ -476,6 +476,12 @@ Please contact your supplier.</source>
 Failed to communicate with X module.
 Please contact your supplier.</translation>
     </message>
+    <message>
+        <source>
+The calibration was applied but could not be saved to the controller.</source>
+        <translation>
+The calibration was applied but could not be saved to the controller.</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

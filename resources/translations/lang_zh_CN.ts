@@ -476,6 +476,12 @@ Please contact your supplier.</source>
 无法与 X 模块通信。
 请联系您的供应商。</translation>
     </message>
+    <message>
+        <source>
+The calibration was applied but could not be saved to the controller.</source>
+        <translation>
+校准已应用，但无法保存到控制器。</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

@@ -476,6 +476,12 @@ Please contact your supplier.</source>
 無法與 X 模組通訊。
 請聯絡您的供應商。</translation>
     </message>
+    <message>
+        <source>
+The calibration was applied but could not be saved to the controller.</source>
+        <translation>
+校準已套用，但無法儲存到控制器。</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

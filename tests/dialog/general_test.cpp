@@ -2,20 +2,12 @@
 // The General page inside the real main dialog, with the module simulator as
 // the peer over System V shared memory.
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <linux/hiddev.h>
-#include <linux/hidraw.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,17 +21,18 @@
 #include <QtTest>
 
 #include "device.h"
+#include "dialog_support.h"
 #include "edge.h"
 #include "general.h"
 #include "hid.h"
 #include "lcdrange.h"
-#include "main.h"
-#include "zentapad.h"
-#include "nodelist.h"
 #include "simulator.h"
 #include "table.h"
+#include "zentapad.h"
 
 int qInitResources_Zentapad();
+
+using namespace dialogtest;
 
 namespace {
 
@@ -58,40 +51,6 @@ const char* const kReReadFrames[] = {
     "0A 02 00 48", "0A 02 00 45", "0A 02 00 3B", "0A 02 00 38",
     "0A 02 00 34", "0A 02 00 3F", "0A 02 00 36",
 };
-
-// The link keeps the device table attached for the whole process; each test's
-// simulator makes a new one, so the link lets go of the last test's first.
-zpsim::Profile freshTable(zpsim::Profile profile)
-{
-    if (g_pDVTable != nullptr)
-        shmdt(g_pDVTable);
-    g_pDVTable = nullptr;
-    g_SharedID = -1;
-    return profile;
-}
-
-zpsim::Profile profileOf(std::initializer_list<std::string> paths)
-{
-    zpsim::Profile profile;
-    for (const auto& path : paths) {
-        zpsim::DeviceProfile device;
-        device.path = path;
-        profile.devices.push_back(device);
-    }
-    return profile;
-}
-
-// The dialog takes over a single-instance segment and removes it when it goes.
-std::unique_ptr<CZentapad> makeDialog()
-{
-    const int id = shmget(IPC_PRIVATE, sizeof(tagInstanceInfo), IPC_CREAT | 0600);
-    if (id < 0)
-        return nullptr;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1))
-        return nullptr;
-    return std::make_unique<CZentapad>(id, addr, nullptr);
-}
 
 CGeneralTab* generalOf(CZentapad& dialog)
 {
@@ -145,30 +104,6 @@ template <size_t N> QStringList hexList(const char* const (&frames)[N])
     for (const char* f : frames)
         out << QString::fromStdString(zpsim::toHex(zpsim::hex(f)));
     return out;
-}
-
-// Answers the HID queries for regular files the tests write: "dev XXXX"
-// answers the hiddev query, "raw XXXX" only the hidraw one; anything else
-// fails like a node that is no HID device.
-int fileBackedHidIoctl(int fd, unsigned long request, void* arg)
-{
-    char text[32] = {};
-    char kind[4] = {};
-    unsigned code = 0;
-    if (pread(fd, text, sizeof text - 1, 0) <= 0 || std::sscanf(text, "%3s %x", kind, &code) != 2) {
-        errno = ENOTTY;
-        return -1;
-    }
-    if (request == HIDIOCGDEVINFO && std::strcmp(kind, "dev") == 0) {
-        static_cast<hiddev_devinfo*>(arg)->product = static_cast<int16_t>(code);
-        return 0;
-    }
-    if (request == HIDIOCGRAWINFO && std::strcmp(kind, "raw") == 0) {
-        static_cast<hidraw_devinfo*>(arg)->product = static_cast<int16_t>(code);
-        return 0;
-    }
-    errno = ENOTTY;
-    return -1;
 }
 
 } // namespace

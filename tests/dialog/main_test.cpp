@@ -31,14 +31,18 @@
 #include "basic.h"
 #include "clock.h"
 #include "device.h"
+#include "dialog_support.h"
 #include "edge.h"
 #include "main.h"
 #include "zentapad.h"
 #include "setting.h"
 #include "simulator.h"
 #include "split.h"
+#include "tool.h"
 
 int qInitResources_Zentapad();
+
+using dialogtest::MessageCatcher;
 
 namespace {
 
@@ -77,35 +81,6 @@ zpsim::Bytes int32Bytes(int32_t value)
     std::memcpy(out.data(), &value, 4);
     return out;
 }
-
-// Records every message box shown while it is armed and closes it with Ok;
-// boxes shown inside the dialog's constructor are caught as well.
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { closeActiveBox(); });
-        timer_.start();
-    }
-
-    QStringList titles;
-    QStringList texts;
-
-private:
-    void closeActiveBox()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        titles << box->windowTitle();
-        texts << box->text();
-        box->button(QMessageBox::Ok)->click();
-    }
-
-    QTimer timer_;
-};
 
 // The dialog takes over the single-instance segment and removes it when it is
 // destroyed, so every dialog gets a fresh private one.
@@ -349,14 +324,16 @@ void MainDialogTest::tabsFollowInOrderWithSettingPageFirst()
     QStringList tabs;
     for (int i = 0; i < dialog.tabWidget->count(); ++i)
         tabs << dialog.tabWidget->tabText(i);
-    QCOMPARE(tabs, (QStringList{QStringLiteral("General"), QStringLiteral("Setting"),
-                                QStringLiteral("Display"), QStringLiteral("Edge"),
-                                QStringLiteral("Misc"), QStringLiteral("About")}));
-    QCOMPARE(dialog.pageCount, 4);
+    QCOMPARE(tabs,
+             (QStringList{QStringLiteral("General"), QStringLiteral("Setting"),
+                          QStringLiteral("Tool"), QStringLiteral("Display"), QStringLiteral("Edge"),
+                          QStringLiteral("Misc"), QStringLiteral("About")}));
+    QCOMPARE(dialog.pageCount, 5);
     QVERIFY(qobject_cast<CSettingTab*>(dialog.pages[0]));
-    QVERIFY(qobject_cast<CSplitTab*>(dialog.pages[1]));
-    QVERIFY(qobject_cast<CEdgeTab*>(dialog.pages[2]));
-    QVERIFY(qobject_cast<CBasicTab*>(dialog.pages[3]));
+    QVERIFY(qobject_cast<CToolTab*>(dialog.pages[1]));
+    QVERIFY(qobject_cast<CSplitTab*>(dialog.pages[2]));
+    QVERIFY(qobject_cast<CEdgeTab*>(dialog.pages[3]));
+    QVERIFY(qobject_cast<CBasicTab*>(dialog.pages[4]));
     for (int k = 0; k < dialog.pageCount; ++k)
         QCOMPARE(dialog.tabWidget->widget(k + 1), dialog.pages[k]);
     QCOMPARE(dialog.activeDevice, dialog.devices[0]);
@@ -591,7 +568,7 @@ void MainDialogTest::settingPageFollowsMouseModeOnlyOnceWritten()
     InstanceSegment segment;
     CZentapad dialog(segment.id, segment.addr, nullptr);
     auto* setting = qobject_cast<CSettingTab*>(dialog.pages[0]);
-    auto* misc = qobject_cast<CBasicTab*>(dialog.pages[3]);
+    auto* misc = qobject_cast<CBasicTab*>(dialog.pages[4]);
     QVERIFY(setting && misc);
     QVERIFY(setting->functionGroup->isEnabled());
     if (!moduleAnswers) {
@@ -645,7 +622,7 @@ void MainDialogTest::rejectedCustomisedAreaSendsNothingAndOkStays()
     InstanceSegment segment;
     CZentapad dialog(segment.id, segment.addr, nullptr);
     dialog.show();
-    auto* split = qobject_cast<CSplitTab*>(dialog.pages[1]);
+    auto* split = qobject_cast<CSplitTab*>(dialog.pages[2]);
     QVERIFY(split);
     CZPObject* other = dialog.devices[1];
     other->edgeInfo.enable = 1;

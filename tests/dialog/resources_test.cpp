@@ -26,7 +26,7 @@ using Key = std::pair<QString, QString>; // context, source text
 const char* const FAIL_X = "\nFailed to communicate with X module.\nPlease contact your supplier.";
 
 // Every text that the pages translate and that the catalogue must hold.
-const std::array<std::pair<const char*, const char*>, 106> ENTRIES = {{
+const std::array<std::pair<const char*, const char*>, 107> ENTRIES = {{
     {"CZentapad", "OK"},
     {"CZentapad", "Cancel"},
     {"CZentapad", "Apply"},
@@ -131,6 +131,7 @@ const std::array<std::pair<const char*, const char*>, 106> ENTRIES = {{
     {"CToolTab", "\nLinearization is termated."},
     {"CToolTab", "Warning!"},
     {"CToolTab", FAIL_X},
+    {"CToolTab", "\nThe calibration was applied but could not be saved to the controller."},
     {"AboutTab", "Information"},
     {"AboutTab", "Touch Screen Utility"},
     {"AboutTab", "Vorlenz Touch"},

@@ -10,8 +10,8 @@ SCENARIO = "[device]\npath = /dev/ttyS0\n"
 
 
 def test_return_means_ok_on_every_page():
-    for tab in (e2e.TAB_GENERAL, e2e.TAB_SETTING, e2e.TAB_DISPLAY, e2e.TAB_EDGE, e2e.TAB_MISC,
-                e2e.TAB_ABOUT):
+    for tab in (e2e.TAB_GENERAL, e2e.TAB_SETTING, e2e.TAB_TOOL, e2e.TAB_DISPLAY, e2e.TAB_EDGE,
+                e2e.TAB_MISC, e2e.TAB_ABOUT):
         with e2e.Session() as s:
             sim = s.start_sim(text=SCENARIO)
             app = s.start_app()

@@ -26,14 +26,19 @@ Example::
         e2e.main([test_edge_switch_reaches_the_module])
 
 What there is:
-- Session: start_sim(scenario_path | text=...), start_app(binary, env,
-  before_exec), start_process(argv), write_scenario(text), path(name).
+- Session: start_sim(scenario_path | text=...), start_accessibility(),
+  start_app(binary, env, before_exec), start_process(argv),
+  write_scenario(text), path(name).
 - Sim: command(line) -> "ok ..." (raises on "error: ..."), dump() -> dict,
   device(n), frames(n) -> hex strings of the frames device n received.
 - App: main_window(), window(title_regex), message_box(title),
+  message_text(title) (after Session.start_accessibility()),
   close_message_box(title), key(...), wait_exit(timeout), running(), pid.
 - Window: click(x, y), click_button("OK" | "Cancel" | "Apply"),
-  select_tab(index), key(...), type(text), geometry(), name(), prop(name).
+  select_tab(index), key(...), type(text), geometry(), name(), prop(name),
+  image() -> Image (its pixels, read back from the server).
+- Sim.wait_for_format(dev, value, times): a calibration screen's window is up
+  once its report format came the second time.
 - The single-instance record: instance_record(), write_instance_record(pid,
   check), instance_check(pid), write_instance_segment(bytes),
   remove_instance_record(); screenshot(path); wait_until(predicate, timeout).
@@ -61,7 +66,7 @@ import tempfile
 import time
 import traceback
 
-TAB_GENERAL, TAB_SETTING, TAB_DISPLAY, TAB_EDGE, TAB_MISC, TAB_ABOUT = range(6)
+TAB_GENERAL, TAB_SETTING, TAB_TOOL, TAB_DISPLAY, TAB_EDGE, TAB_MISC, TAB_ABOUT = range(7)
 
 INSTANCE_KEY = 1234
 INSTANCE_CHECK_OFFSET = 0x2A5C1E37
@@ -241,6 +246,33 @@ def screenshot(path):
     return path
 
 
+class Image:
+    """The RGB pixels of a window, row by row."""
+
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def count(self, colour, box=None):
+        """Pixels of exactly `colour` inside box (x0, y0, x1, y1), right and bottom excluded."""
+        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.pixel(x, y) == colour)
+
+    def bounds(self, colour):
+        """The smallest box (x0, y0, x1, y1) holding every pixel of `colour`, or None."""
+        found = [(x, y) for y in range(self.height) for x in range(self.width)
+                 if self.pixel(x, y) == colour]
+        if not found:
+            return None
+        xs, ys = [p[0] for p in found], [p[1] for p in found]
+        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
 class Window:
     def __init__(self, wid):
         self.id = wid
@@ -291,6 +323,15 @@ class Window:
     def exists(self):
         return subprocess.run(["xdotool", "getwindowname", str(self.id)],
                               capture_output=True).returncode == 0
+
+    def image(self):
+        """The window's pixels as the server holds them (needs imagemagick)."""
+        _, _, w, h = self.geometry()
+        data = subprocess.run(["import", "-window", str(self.id), "-depth", "8", "rgb:-"],
+                              capture_output=True, check=True, timeout=DEFAULT_TIMEOUT).stdout
+        if len(data) != 3 * w * h:
+            raise E2EError("window image of %d bytes for %dx%d" % (len(data), w, h))
+        return Image(w, h, data)
 
 
 # ---------------------------------------------------------------------------
@@ -361,6 +402,16 @@ class Sim:
         """The same frames as compact hex strings ("0A020043")."""
         return [compact(frame) for frame in self.frames(dev)]
 
+    def wait_for_format(self, dev, value, times=2, timeout=DEFAULT_TIMEOUT):
+        """Waits until device `dev` was sent report format `value` `times` times.
+
+        A screen sends its format again once its window is up, and registers
+        its point callback right after; a short pause covers that too."""
+        frame = format_frame(value)
+        wait_until(lambda: self.frame_hex(dev).count(frame) >= times, timeout, 0.05,
+                   "report format %#x sent %d times" % (value, times))
+        time.sleep(0.3)
+
     def wait_for_frames(self, dev, count, timeout=DEFAULT_TIMEOUT, what="frames"):
         """Waits until device `dev` has received `count` frames; returns them (compact)."""
         def enough():
@@ -369,12 +420,28 @@ class Sim:
         return wait_until(enough, timeout, 0.1, what)
 
 
+def format_frame(value):
+    """The report-format request (SetBranchInfo) for `value`, compact hex."""
+    return "0A0A003D" + value.to_bytes(8, "little").hex().upper()
+
+
+REPORT_FORMAT_LINZ = 0x80000001
+REPORT_FORMAT_CAL4P = 0xC0000002
+REPORT_FORMAT_DRAW = 0x80000003
+BRANCH_DISABLE = 0
+
+
+SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the accessibility bindings
+ATSPI_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_text.py")
+
+
 class App:
     """One running Zentapad process."""
 
-    def __init__(self, proc):
+    def __init__(self, proc, accessibility=None):
         self.proc = proc
         self.pid = proc.pid
+        self.accessibility = accessibility  # the environment of its accessibility bus
 
     def running(self):
         return self.proc.poll() is None
@@ -418,6 +485,25 @@ class App:
     def message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
         return self.window("^%s$" % title, timeout)
 
+    def message_text(self, title="Message", timeout=DEFAULT_TIMEOUT):
+        """The text of the box titled `title`, read through the accessibility
+        bus (Session.start_accessibility() before start_app()). The box stays
+        open."""
+        if self.accessibility is None:
+            raise E2EError("message_text needs Session.start_accessibility()")
+        self.message_box(title, timeout)
+
+        def read():
+            result = subprocess.run([SYSTEM_PYTHON, ATSPI_READER, str(self.pid), title],
+                                    capture_output=True, text=True, env=self.accessibility,
+                                    timeout=DEFAULT_TIMEOUT)
+            texts = json.loads(result.stdout) if result.returncode == 0 else []
+            return [t for t in texts if t] or None
+        texts = wait_until(read, timeout, 0.2, "the text of box %r" % title)
+        if len(texts) != 1:
+            raise E2EError("box %r shows %r" % (title, texts))
+        return texts[0]
+
     def close_message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
         """Waits for the box and presses Return on it; waits until it is gone."""
         box = self.message_box(title, timeout)
@@ -441,7 +527,9 @@ class Session:
 
     def __init__(self):
         self.procs = []
+        self.groups = []  # processes killed with their whole process group
         self.dir = tempfile.mkdtemp(prefix="zentapad-e2e-")
+        self.accessibility = None
 
     def __enter__(self):
         return self
@@ -451,6 +539,15 @@ class Session:
         return False
 
     def close(self):
+        for proc in reversed(self.groups):
+            if proc.poll() is None:
+                os.killpg(proc.pid, 15)
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, 9)
+                    proc.wait()
+        self.groups = []
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.terminate()
@@ -498,6 +595,34 @@ class Session:
                 break
         return Sim(proc, control)
 
+    def start_accessibility(self, timeout=DEFAULT_TIMEOUT):
+        """A session bus and an accessibility bus of the test's own, so that
+        message_text() can read what the program's windows show. Call it
+        before start_app()."""
+        require_tools("dbus-daemon", "xprop")
+        if not os.path.exists(SYSTEM_PYTHON) or subprocess.run(
+                [SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            skip("the accessibility bindings (python3-pyatspi) are not installed")
+        launcher = "/usr/libexec/at-spi-bus-launcher"
+        if not os.path.exists(launcher):
+            skip("at-spi-bus-launcher (at-spi2-core) is not installed")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.groups.append(bus)
+        env = dict(os.environ)
+        env.pop("PYTHONPATH", None)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.groups.append(subprocess.Popen([launcher, "--launch-immediately"], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, start_new_session=True))
+        # The launcher names its bus on the root window once it is up.
+        wait_until(lambda: "AT_SPI_BUS(" in subprocess.run(
+            ["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True).stdout,
+            timeout, 0.05, "the accessibility bus")
+        self.accessibility = env
+        return env
+
     def start_app(self, binary=None, env=None, before_exec=None):
         """Starts Zentapad (ZENTAPAD_BIN unless `binary`) on the xcb platform.
 
@@ -509,11 +634,14 @@ class Session:
         full_env = dict(os.environ)
         full_env["QT_QPA_PLATFORM"] = "xcb"
         full_env["LSAN_OPTIONS"] = self._lsan_options(full_env.get("LSAN_OPTIONS", ""))
+        if self.accessibility is not None:
+            full_env["DBUS_SESSION_BUS_ADDRESS"] = self.accessibility["DBUS_SESSION_BUS_ADDRESS"]
+            full_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         full_env.update(env or {})
         if before_exec is None:
             proc = subprocess.Popen([binary], env=full_env, stdin=subprocess.DEVNULL)
             self.procs.append(proc)
-            return App(proc)
+            return App(proc, self.accessibility)
         # A shell that waits for a line, then becomes the program.
         proc = subprocess.Popen(["sh", "-c", 'read _ && exec "$0"', binary], env=full_env,
                                 stdin=subprocess.PIPE)
@@ -521,7 +649,7 @@ class Session:
         before_exec(proc.pid)
         proc.stdin.write(b"go\n")
         proc.stdin.close()
-        return App(proc)
+        return App(proc, self.accessibility)
 
     def _lsan_options(self, options):
         # Under LeakSanitizer: the system's D-Bus library keeps a buffer that

@@ -1,0 +1,398 @@
+#include "tool.h"
+
+#include <array>
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPen>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "cal25p.h"
+#include "cal4p.h"
+#include "cal9p.h"
+#include "device.h"
+#include "draw.h"
+#include "eeprom.h"
+#include "frame.h"
+#include "hid.h"
+#include "records.h"
+
+namespace {
+
+constexpr int CURVE_WIDTH = 330;
+constexpr int CURVE_HEIGHT = 140;
+constexpr int GROUP_WIDTH = 356;
+constexpr int GROUP_HEIGHT = 190;
+constexpr int AREA_UNITS = 2048;
+constexpr int GRID_SIDE = 5;
+
+// Grid lines in 2048ths of the area, for columns and rows alike.
+constexpr std::array<int, GRID_SIDE> GRID_REFERENCE = {102, 512, 1024, 1535, 1945};
+
+// The progress bar of "Clear Parameter": one step per EEPROM request, the
+// 64 reads first, then the writes of words 0-40 and the checksum word.
+constexpr int CLEAR_WRITTEN_BASE = EEPROM_WORDS;
+constexpr int CLEAR_DONE = CLEAR_WRITTEN_BASE + EEPROM_LINZ_LAST + 1;
+
+#ifdef ZENTAPAD_EARLIER_RELEASE
+// The earlier release asks the first hiddev node, whichever device is active.
+constexpr const char* TOOL_HID_NODE = "/dev/hiddev0";
+#endif
+
+unsigned short ProductCodeOf(const char* path)
+{
+    const int fd = OpenHidNode(path);
+    if (fd < 0)
+        return 0;
+    const unsigned short product = CheckControllerInfo(fd);
+    ::close(fd);
+    return product;
+}
+
+QPen GridPen(const QColor& colour)
+{
+    return QPen(colour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+bool HasGrid(const tagLinzInfo& linz)
+{
+    for (const tagLinzCell& cell : linz.grid)
+        if (cell.dx != 0 || cell.dy != 0)
+            return true;
+    return false;
+}
+
+tagCalInfo CornersOf(const tagLinzInfo& linz)
+{
+    return {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
+}
+
+void SetProgress(QProgressBar* bar, EepromStep step, int address)
+{
+    if (step == EepromStep::Read)
+        bar->setValue(address);
+    else
+        bar->setValue(address == EEPROM_CHECKSUM_WORD ? CLEAR_DONE : CLEAR_WRITTEN_BASE + address);
+}
+
+} // namespace
+
+void GetClientRect(tagRect* rect)
+{
+    *rect = {0, CURVE_WIDTH, 0, CURVE_HEIGHT};
+}
+
+unsigned short CheckControllerInfo(int fd)
+{
+    uint16_t product = 0;
+    return QueryHidDevInfo(fd, &product) ? product : 0;
+}
+
+bool ProductDisablesCalibration(unsigned short product)
+{
+    const unsigned high = product >> 8;
+    const unsigned family = product >> 12;
+    const bool pcapHigh = (high >= 0x72 && high <= 0x76) || high == 0x79 || high == 0x40 ||
+                          high == 0x48 || high == 0x22;
+    return pcapHigh || (family >= 0xA && family <= 0xC);
+}
+
+// ---------------------------------------------------------------------------
+// The curve
+
+Linearization::Linearization(void* workingInfo, QWidget* parent)
+    : QWidget(parent), workingInfo(workingInfo)
+{
+    setBackgroundRole(QPalette::Shadow);
+    setAutoFillBackground(true);
+}
+
+void Linearization::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(GridPen(Qt::black));
+    painter.drawRect(0, 0, CURVE_WIDTH, CURVE_HEIGHT);
+    auto* device = static_cast<CZPObject*>(workingInfo);
+    drawGrid(device, &painter, TRUE);
+    drawGrid(device, &painter, FALSE);
+}
+
+void Linearization::drawGrid(CZPObject* pDevice, QPainter* paint, BOOL bDefault)
+{
+    if (paint == nullptr || (!bDefault && pDevice == nullptr))
+        return;
+    tagRect area{};
+    GetClientRect(&area);
+    const double width = area.right - area.left;
+    const double height = area.bottom - area.top;
+    paint->setPen(GridPen(bDefault ? Qt::white : Qt::yellow));
+
+    // Exact in double precision; the cast truncates toward zero.
+    const auto point = [&](int column, int row) {
+        tagLinzCell cell{};
+        if (!bDefault)
+            cell = pDevice->linzInfo.grid[column * GRID_SIDE + row];
+        const int x =
+            area.left + static_cast<int>((GRID_REFERENCE[column] + cell.dx) * width / AREA_UNITS);
+        const int y =
+            area.bottom - static_cast<int>((GRID_REFERENCE[row] + cell.dy) * height / AREA_UNITS);
+        return QPoint(x, y);
+    };
+    for (int row = 0; row < GRID_SIDE; ++row)
+        for (int column = 1; column < GRID_SIDE; ++column)
+            paint->drawLine(point(column - 1, row), point(column, row));
+    for (int column = 0; column < GRID_SIDE; ++column)
+        for (int row = 1; row < GRID_SIDE; ++row)
+            paint->drawLine(point(column, row - 1), point(column, row));
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+CToolTab::CToolTab(void* workingInfo) : CBaseTab(nullptr), workingInfo(workingInfo)
+{
+#ifdef ZENTAPAD_EARLIER_RELEASE
+    const unsigned short product = ProductCodeOf(TOOL_HID_NODE);
+#else
+    const unsigned short product = device() ? ProductCodeOf(device()->name) : 0;
+#endif
+    curve = new Linearization(workingInfo, nullptr);
+    curve->setFixedSize(CURVE_WIDTH, CURVE_HEIGHT);
+
+    auto* page = new QVBoxLayout;
+    page->addWidget(buildCurveGroup());
+    page->addWidget(buildFunctionGroup());
+    setLayout(page);
+
+    // Decided once, for the device the page was built for.
+    if (ProductDisablesCalibration(product)) {
+        for (QPushButton* button : {calButton, clearButton, linzButton})
+            button->setEnabled(false);
+    }
+
+    connect(calButton, &QPushButton::clicked, this, &CToolTab::do4pcal);
+    connect(clearButton, &QPushButton::clicked, this, &CToolTab::doClear);
+    connect(linzButton, &QPushButton::clicked, this, &CToolTab::doLinz);
+    connect(drawButton, &QPushButton::clicked, this, &CToolTab::doDraw);
+}
+
+QWidget* CToolTab::buildCurveGroup()
+{
+    auto* group = new QGroupBox(tr("Linearization Curve"));
+    group->setFixedSize(GROUP_WIDTH, GROUP_HEIGHT);
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(curve);
+    return group;
+}
+
+QWidget* CToolTab::buildFunctionGroup()
+{
+    auto* group = new QGroupBox(tr("Function"));
+    group->setFixedSize(GROUP_WIDTH, GROUP_HEIGHT);
+    auto* rows = new QVBoxLayout(group);
+    const auto addRow = [rows](const QString& caption, const QString& description) {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(5);
+        auto* button = new QPushButton(caption);
+        button->setFixedSize(125, 30);
+        row->addWidget(button);
+        row->addSpacing(15);
+        row->addWidget(new QLabel(description));
+        rows->addLayout(row);
+        return button;
+    };
+    calButton = addRow(tr("4Pts Cal"), tr("Do 4 points alignment\nto match display."));
+    clearButton = addRow(tr("Clear Parameter"),
+                         tr("Clear linearization parameter\nand do 4 points alignment."));
+    linzButton = addRow(tr("Linearization"),
+                        tr("Do 9 or 25 points linearization\nfor better touch linearity."));
+    drawButton = addRow(tr("Draw Test"), tr("Do draw test to verify\nthe touch accuracy."));
+    return group;
+}
+
+void CToolTab::UpdateData(BOOL toModel)
+{
+    if (toModel)
+        return; // nothing on this page goes to the module on Apply
+    curve->workingInfo = workingInfo;
+    curve->update();
+}
+
+void CToolTab::SetWorkingInfo(void* workingInfo)
+{
+    this->workingInfo = workingInfo;
+}
+
+CZPObject* CToolTab::device() const
+{
+    return static_cast<CZPObject*>(workingInfo);
+}
+
+CToolTab::RunOutcome CToolTab::runScreen(CalMap* screen)
+{
+    calScreen = screen;
+    calScreen->Run();
+    if (!calScreen->LoopEnded || !calScreen->Finished)
+        return RunOutcome::Abandoned;
+    return calScreen->Stored ? RunOutcome::Saved : RunOutcome::NotSaved;
+}
+
+void CToolTab::endRun()
+{
+    delete calScreen;
+    calScreen = nullptr;
+}
+
+void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QString& ok,
+                           const QString& ended)
+{
+    switch (outcome) {
+    case RunOutcome::Saved:
+        QMessageBox::information(this, title, ok, QMessageBox::Ok);
+        break;
+    case RunOutcome::Abandoned:
+        QMessageBox::information(this, title, ended, QMessageBox::Ok);
+        break;
+    case RunOutcome::NotSaved:
+        // The module took the result, the controller's EEPROM did not: it is
+        // lost at the controller's next start, so it is no success.
+        QMessageBox::warning(
+            this, title,
+            tr("\nThe calibration was applied but could not be saved to the controller."),
+            QMessageBox::Ok);
+        break;
+    }
+}
+
+void CToolTab::do4pcal()
+{
+    CZPObject* working = device();
+    if (working == nullptr || working->port == nullptr)
+        return;
+    const RunOutcome outcome = runScreen(new CCal4P(working->port, nullptr));
+    showOutcome(outcome, tr("4Pts Calibration"), tr("\n4Pts Calibration is ok."),
+                tr("\n4Pts Calibration is termated."));
+    endRun();
+}
+
+void CToolTab::doClear()
+{
+    if (clearParam()) {
+        do4pcal();
+    } else {
+        QMessageBox::warning(
+            this, tr("Warning!"),
+            tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
+            QMessageBox::Ok);
+    }
+    curve->update();
+}
+
+BOOL CToolTab::clearParam()
+{
+    CZPObject* working = device();
+    if (working == nullptr || working->port == nullptr)
+        return FALSE;
+    CPort& port = *working->port;
+
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(20, 180, 330, 40);
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setRange(0, CLEAR_DONE);
+    progressBar->show();
+    setCursor(Qt::WaitCursor);
+
+    // A grid's corners are the calibration it was measured under: they stay.
+    const bool hadGrid = HasGrid(working->linzInfo);
+    const tagCalInfo kept = CornersOf(working->linzInfo);
+    working->setDefaultLinzInfo();
+
+    unsigned long format = BRANCH_ENABLE_POINT;
+    port.SetBranchInfo(&format);
+
+    QProgressBar* bar = progressBar;
+    CEepromWriteBack writeBack(
+        port, [bar](EepromStep step, int address) { SetProgress(bar, step, address); });
+    // A word that could not be read leaves the image unwritable: WriteWords
+    // below then writes nothing, and the result is FALSE.
+    writeBack.ReadImage();
+    if (hadGrid)
+        PutCalWords(writeBack.image, kept);
+    PutGridWords(writeBack.image, working->linzInfo);
+    PutLinzCornerWords(writeBack.image, working->linzInfo);
+
+    BOOL result = TRUE;
+    if (hadGrid) {
+        tagCalInfo calibration = kept;
+        if (!port.SetCalInfo(&calibration))
+            result = FALSE;
+    }
+    if (!port.SetLinzInfo(&working->linzInfo))
+        result = FALSE;
+    if (!writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST))
+        result = FALSE;
+
+    port.SyncModuleData();
+    format = BRANCH_DISABLE;
+    port.SetBranchInfo(&format);
+
+    progressBar->hide();
+    delete progressBar;
+    progressBar = nullptr;
+    setCursor(Qt::ArrowCursor);
+    return result;
+}
+
+void CToolTab::runLinearization(CalMap* screen)
+{
+    const RunOutcome outcome = runScreen(screen);
+    showOutcome(outcome, tr("Linearization"), tr("\nLinearization is ok."),
+                tr("\nLinearization is termated."));
+    endRun();
+    // Whatever the run gave: the module holds the record the curve must show.
+    device()->getLinzInfo();
+    curve->update();
+}
+
+void CToolTab::doLinz()
+{
+    CZPObject* working = device();
+    if (working == nullptr || working->port == nullptr)
+        return;
+    if (CalMap* screen = chooseLinearization(working->port))
+        runLinearization(screen);
+}
+
+CalMap* CToolTab::chooseLinearization(CPort* port)
+{
+    // No escape button: Escape and the window's close button leave it open.
+    QMessageBox choice(QMessageBox::Information, tr("Linearization"),
+                       tr("\nPlease select the calibration which you want."), QMessageBox::NoButton,
+                       nullptr);
+    QAbstractButton* nine = choice.addButton(tr("9 Points"), QMessageBox::ActionRole);
+    QAbstractButton* twentyFive = choice.addButton(tr("25 Points"), QMessageBox::ActionRole);
+    choice.addButton(tr("Cancel"), QMessageBox::ActionRole);
+    choice.exec();
+    if (choice.clickedButton() == nine)
+        return new CLinz9Cal(port, nullptr);
+    if (choice.clickedButton() == twentyFive)
+        return new CLinz25Cal(port, nullptr);
+    return nullptr;
+}
+
+void CToolTab::doDraw()
+{
+    CZPObject* working = device();
+    if (working == nullptr || working->port == nullptr)
+        return;
+    runScreen(new CDrawTest(working->port, nullptr));
+    endRun();
+}

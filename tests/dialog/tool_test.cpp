@@ -1,0 +1,482 @@
+// labels: ipc
+// The Tool page inside the real main dialog, against the module simulator:
+// the product-code rule, "Clear Parameter" request by request with its
+// progress bar, the choice of a linearization, and the curve drawn into an
+// image. No screen can open here (no display): the runs that start one end
+// at once as abandoned.
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QChildEvent>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "clock.h"
+#include "device.h"
+#include "dialog_support.h"
+#include "general.h"
+#include "hid.h"
+#include "tool.h"
+
+int qInitResources_Zentapad();
+
+using namespace dialogtest;
+
+namespace {
+
+// A failed request costs 270 ms instead of 13.5 s.
+constexpr double kTimeScale = 0.02;
+
+constexpr uint8_t kEepromWrite = 0x42;
+constexpr uint8_t kEepromRead = 0x43;
+
+CToolTab* toolOf(CZentapad& dialog)
+{
+    for (int k = 0; k < dialog.pageCount; ++k)
+        if (auto* page = qobject_cast<CToolTab*>(dialog.pages[k]))
+            return page;
+    return nullptr;
+}
+
+// A regular file whose HID queries fileBackedHidIoctl answers from its text.
+class NodeFile
+{
+public:
+    explicit NodeFile(const QByteArray& text)
+    {
+        char name[] = "/tmp/zptool-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            ok_ = write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+            close(fd);
+        }
+        path_ = name;
+    }
+    ~NodeFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+    bool ok() const { return ok_; }
+
+private:
+    std::string path_;
+    bool ok_ = false;
+};
+
+QList<bool> buttonStates(const CToolTab& page)
+{
+    // Enabled as far as the page decides: the tab of a device that is not
+    // attached is disabled as a whole.
+    return {page.calButton->isEnabledTo(&page), page.clearButton->isEnabledTo(&page),
+            page.linzButton->isEnabledTo(&page), page.drawButton->isEnabledTo(&page)};
+}
+
+// Every value the bar of "Clear Parameter" takes, from its first show on.
+class BarWatcher : public QObject
+{
+public:
+    explicit BarWatcher(QWidget* page) { page->installEventFilter(this); }
+    std::vector<int> values;
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ChildPolished)
+            return false;
+        if (auto* bar = qobject_cast<QProgressBar*>(static_cast<QChildEvent*>(event)->child())) {
+            shown = true;
+            QObject::connect(bar, &QProgressBar::valueChanged, this,
+                             [this](int value) { values.push_back(value); });
+        }
+        return false;
+    }
+};
+
+std::vector<int> range(int first, int last)
+{
+    std::vector<int> out;
+    for (int v = first; v <= last; ++v)
+        out.push_back(v);
+    return out;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The EEPROM as the tests find it: every word marked, checksum valid.
+std::vector<uint16_t> markedEeprom()
+{
+    std::vector<uint16_t> words(64);
+    for (size_t a = 0; a < 63; ++a)
+        words[a] = static_cast<uint16_t>(0x0A00 + a);
+    words[63] = zpsim::eepromChecksum(std::span<const uint16_t, 64>(words.data(), 64));
+    return words;
+}
+
+const std::array<int16_t, 8> kOldCorners = {110, 95, 1950, 100, 1940, 1960, 98, 1955};
+
+uint32_t pixelAt(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kYellow = 0xFFFF00;
+
+// One fresh simulator, the main dialog over its devices, and the Tool page.
+struct Rig
+{
+    explicit Rig(zpsim::Profile profile)
+        : sim(freshTable(std::move(profile))), dialog(sim.ok() ? makeDialog() : nullptr),
+          page(dialog ? toolOf(*dialog) : nullptr)
+    {
+    }
+    bool ok() const { return page != nullptr; }
+
+    zpsim::Simulator sim;
+    std::unique_ptr<CZentapad> dialog;
+    CToolTab* page;
+};
+
+} // namespace
+
+class ToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void productCodeDecidesTheFirstThreeButtons_data();
+    void productCodeDecidesTheFirstThreeButtons();
+    void buttonsKeepTheirStateWhenTheActiveDeviceChanges();
+    void clearParameter_data();
+    void clearParameter();
+    void clearWithAFailureWarnsAndRunsNoCalibration();
+    void clearThatSucceedsRunsTheCalibration();
+    void cancelledChoiceRunsAndRereadsNothing();
+    void idealGridLiesOnItsPixelsWithTheMeasuredGridOverIt();
+    void measuredPointsTruncateTowardZero();
+};
+
+void ToolTest::initTestCase()
+{
+    qInitResources_Zentapad();
+    // Whatever the environment: no screen opens in this test.
+    unsetenv("DISPLAY");
+}
+
+void ToolTest::cleanup()
+{
+    SetHidIoctl(nullptr);
+    zentapad::SetTimeScale(1.0);
+}
+
+void ToolTest::productCodeDecidesTheFirstThreeButtons_data()
+{
+    QTest::addColumn<QByteArray>("node");
+    QTest::addColumn<bool>("calibrationOffered");
+    QTest::newRow("0x7701, a PCAP family left enabled") << QByteArray("dev 7701") << true;
+    QTest::newRow("0x7801, a PCAP family left enabled") << QByteArray("dev 7801") << true;
+    QTest::newRow("0x7601") << QByteArray("dev 7601") << false;
+    QTest::newRow("0xB000, high nibble 0xB") << QByteArray("dev B000") << false;
+    QTest::newRow("0x2201") << QByteArray("dev 2201") << false;
+    QTest::newRow("0x0001") << QByteArray("dev 0001") << true;
+    QTest::newRow("failed request") << QByteArray("not a hid node") << true;
+    // The page asks the hiddev query alone.
+    QTest::newRow("hidraw answers only") << QByteArray("raw 7601") << true;
+    QTest::newRow("node that does not open") << QByteArray() << true;
+}
+
+void ToolTest::productCodeDecidesTheFirstThreeButtons()
+{
+    QFETCH(QByteArray, node);
+    QFETCH(bool, calibrationOffered);
+    NodeFile file(node);
+    QVERIFY(file.ok() || node.isEmpty());
+    const std::string path = node.isNull() ? file.path() + "-missing" : file.path();
+    SetHidIoctl(&fileBackedHidIoctl);
+    Rig rig(profileOf({path}));
+    QVERIFY(rig.ok());
+    CToolTab* page = rig.page;
+#ifdef ZENTAPAD_EARLIER_RELEASE
+    // This build reads "/dev/hiddev0", never the device's own node.
+    calibrationOffered = true;
+#endif
+    const bool d = calibrationOffered;
+    QCOMPARE(buttonStates(*page), (QList<bool>{d, d, d, true}));
+}
+
+void ToolTest::buttonsKeepTheirStateWhenTheActiveDeviceChanges()
+{
+    NodeFile pcap("dev 7601");
+    NodeFile single("dev 0001");
+    SetHidIoctl(&fileBackedHidIoctl);
+    Rig rig(profileOf({pcap.path(), single.path()}));
+    QVERIFY(rig.ok());
+    CToolTab* page = rig.page;
+    const QList<bool> before = buttonStates(*page);
+#ifndef ZENTAPAD_EARLIER_RELEASE
+    QCOMPARE(before, (QList<bool>{false, false, false, true}));
+#endif
+
+    auto* general = qobject_cast<CGeneralTab*>(rig.dialog->tabWidget->widget(0));
+    general->deviceList->setCurrentRow(1);
+    QCOMPARE(rig.dialog->activeDevice, rig.dialog->devices[1]);
+    QCOMPARE(buttonStates(*page), before);
+    // Only the curve follows.
+    QCOMPARE(page->workingInfo, static_cast<void*>(rig.dialog->devices[1]));
+    QCOMPARE(page->curve->workingInfo, static_cast<void*>(rig.dialog->devices[1]));
+}
+
+void ToolTest::clearParameter_data()
+{
+    QTest::addColumn<int>("gridCell");     // -1: an all-zero grid
+    QTest::addColumn<int>("failingRead");  // -1: every read answered
+    QTest::addColumn<int>("failingWrite"); // -1: every write answered
+    QTest::addColumn<QString>("requests");
+    QTest::addColumn<QVector<int>>("progress");
+    QTest::addColumn<bool>("result");
+
+    const auto values = [](const std::vector<int>& v) { return QVector<int>(v.begin(), v.end()); };
+    const std::vector<int> reads = range(0, 63);
+    QTest::newRow("all-zero grid")
+        << -1 << -1 << -1 << QStringLiteral("3D R0-63 33 W0-40 W63 43 3D")
+        << values(reads + range(64, 104) + std::vector<int>{105}) << true;
+    QTest::newRow("one cell with only dy")
+        << 17 << -1 << -1 << QStringLiteral("3D R0-63 31 33 W0-40 W63 43 3D")
+        << values(reads + range(64, 104) + std::vector<int>{105}) << true;
+    // Three attempts at word 5; the bar keeps 68 until word 6 is written.
+    QTest::newRow("write of word 5 fails")
+        << -1 << -1 << 5 << QStringLiteral("3D R0-63 33 W0-5 W5 W5 W6-40 W63 43 3D")
+        << values(reads + range(64, 68) + range(70, 104) + std::vector<int>{105}) << false;
+    // The image is not whole: nothing is written, the rest still goes.
+    QTest::newRow("read of word 20 fails")
+        << 3 << 20 << -1 << QStringLiteral("3D R0-20 R20 R20 31 33 43 3D") << values(range(0, 20))
+        << false;
+}
+
+void ToolTest::clearParameter()
+{
+    QFETCH(int, gridCell);
+    QFETCH(int, failingRead);
+    QFETCH(int, failingWrite);
+    QFETCH(QString, requests);
+    QFETCH(QVector<int>, progress);
+    QFETCH(bool, result);
+
+    auto profile = profileOf({"/dev/ttyS0"});
+    profile.devices[0].eeprom = markedEeprom();
+    std::array<int16_t, 50> grid{};
+    if (gridCell >= 0)
+        grid[static_cast<size_t>(gridCell * 2 + 1)] = -3; // dy of that cell alone
+    profile.devices[0].records[zpsim::kLinz] = zpsim::linzRecord(kOldCorners, grid);
+    Rig rig(profile);
+    QVERIFY(rig.ok());
+    CToolTab* page = rig.page;
+    CZPObject* device = rig.dialog->devices[0];
+    QCOMPARE(int(device->linzInfo.grid[gridCell < 0 ? 0 : gridCell].dy), gridCell < 0 ? 0 : -3);
+    const zpsim::Bytes calBefore = rig.sim.record(0, zpsim::kCal);
+
+    zentapad::SetTimeScale(kTimeScale);
+    for (const auto& [address, cls] :
+         {std::pair{failingRead, kEepromRead}, std::pair{failingWrite, kEepromWrite}}) {
+        if (address < 0)
+            continue;
+        zpsim::Fault fault;
+        fault.requestClass = cls;
+        fault.requestCode = address;
+        rig.sim.addFault(0, fault);
+    }
+    rig.sim.clearFrames(0);
+    BarWatcher bar(page);
+
+    QCOMPARE(page->clearParam(), BOOL(result ? TRUE : FALSE));
+
+    QCOMPARE(requestsOf(rig.sim, 0), requests);
+    QVERIFY(bar.shown);
+    QCOMPARE(QVector<int>(bar.values.begin(), bar.values.end()), progress);
+    QVERIFY(page->progressBar == nullptr);
+    QVERIFY(page->findChildren<QProgressBar*>().isEmpty());
+    QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(rig.sim.branch(0), uint64_t{0});
+    QCOMPARE(rig.sim.syncCount(0), 1);
+
+    // The module and the cache hold the default record in every case.
+    QCOMPARE(rig.sim.record(0, zpsim::kLinz), zpsim::defaultRecord(zpsim::kLinz));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&device->linzInfo), sizeof(tagLinzInfo)),
+             QByteArray(reinterpret_cast<const char*>(rig.sim.record(0, zpsim::kLinz).data()),
+                        sizeof(tagLinzInfo)));
+    // A grid's corners become the calibration; without one none is sent.
+    QCOMPARE(rig.sim.record(0, zpsim::kCal),
+             gridCell >= 0 ? zpsim::calRecord(kOldCorners) : calBefore);
+
+    const std::vector<uint16_t> before = markedEeprom();
+    const std::vector<uint16_t> after = rig.sim.eeprom(0);
+    if (failingRead >= 0) {
+        QCOMPARE(after, before);
+        return;
+    }
+    // Words 0-7: the old corners in the order of points 0, 1, 3, 2, or as read.
+    const int order[] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const size_t a = static_cast<size_t>(2 * i + c);
+            const uint16_t corner = static_cast<uint16_t>(kOldCorners[2 * order[i] + c]);
+            QCOMPARE(after[a], gridCell >= 0 ? corner : before[a]);
+        }
+    }
+    for (size_t a = 8; a <= 32; ++a) {
+        if (static_cast<int>(a) == failingWrite)
+            QCOMPARE(after[a], before[a]);
+        else
+            QCOMPARE(after[a], uint16_t{0});
+    }
+    const uint16_t defaults[] = {102, 102, 1945, 102, 102, 1945, 1945, 1945};
+    for (size_t a = 33; a <= 40; ++a)
+        QCOMPARE(after[a], defaults[a - 33]);
+    for (size_t a = 41; a < 63; ++a)
+        QCOMPARE(after[a], before[a]);
+    QCOMPARE(after[63], zpsim::eepromChecksum(std::span<const uint16_t, 64>(after.data(), 64)));
+}
+
+void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration()
+{
+    auto profile = profileOf({"/dev/ttyS0"});
+    std::array<int16_t, 50> grid{};
+    grid[0] = 12;
+    profile.devices[0].records[zpsim::kLinz] = zpsim::linzRecord(kOldCorners, grid);
+    Rig rig(profile);
+    QVERIFY(rig.ok());
+    CToolTab* page = rig.page;
+    zentapad::SetTimeScale(kTimeScale);
+    zpsim::Fault fault;
+    fault.requestClass = kEepromWrite;
+    fault.requestCode = 30;
+    rig.sim.addFault(0, fault);
+    rig.sim.clearFrames(0);
+
+    MessageCatcher boxes;
+    page->doClear();
+
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Warning!")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral(
+                 "\nFailed to communicate with X module.\nPlease contact your supplier.")});
+    QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+    QVERIFY(requestsOf(rig.sim, 0).endsWith(QStringLiteral("W63 43 3D")));
+    QCOMPARE(rig.sim.branch(0), uint64_t{0});
+    // The curve shows the flat grid the cache now holds.
+    for (const tagLinzCell& cell : rig.dialog->devices[0]->linzInfo.grid)
+        QVERIFY(cell.dx == 0 && cell.dy == 0);
+}
+
+// Here the calibration cannot open its screen, so it ends abandoned; that
+// it started shows in the report format it asked for.
+void ToolTest::clearThatSucceedsRunsTheCalibration()
+{
+    Rig rig(profileOf({"/dev/ttyS0"}));
+    QVERIFY(rig.ok());
+    rig.sim.clearFrames(0);
+
+    MessageCatcher boxes;
+    rig.page->doClear();
+
+    QVERIFY2(requestsOf(rig.sim, 0).startsWith(QStringLiteral("3D R0-63 33 W0-40 W63 43 3D 3D")),
+             qPrintable(requestsOf(rig.sim, 0)));
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("4Pts Calibration")});
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("\n4Pts Calibration is termated.")});
+    QVERIFY(rig.page->calScreen == nullptr);
+}
+
+void ToolTest::cancelledChoiceRunsAndRereadsNothing()
+{
+    Rig rig(profileOf({"/dev/ttyS0"}));
+    QVERIFY(rig.ok());
+    rig.sim.clearFrames(0);
+
+    MessageCatcher boxes(QStringLiteral("Cancel"));
+    rig.page->doLinz();
+
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Linearization")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral("\nPlease select the calibration which you want.")});
+    QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Information});
+    QCOMPARE(requestsOf(rig.sim, 0), QString());
+}
+
+// The ideal lines at their pixel columns and rows, the all-zero measured grid
+// drawn over them in yellow, and nothing between the lines.
+void ToolTest::idealGridLiesOnItsPixelsWithTheMeasuredGridOverIt()
+{
+    Rig rig(profileOf({"/dev/ttyS0"}));
+    QVERIFY(rig.ok());
+    Linearization* curve = rig.page->curve;
+    QCOMPARE(curve->size(), QSize(330, 140));
+
+    QImage ideal(330, 140, QImage::Format_RGB32);
+    ideal.fill(Qt::black);
+    {
+        QPainter painter(&ideal);
+        curve->drawGrid(nullptr, &painter, TRUE);
+    }
+    QImage shown(330, 140, QImage::Format_RGB32);
+    curve->render(&shown);
+
+    const int columns[] = {16, 82, 165, 247, 313};
+    const int rows[] = {134, 105, 70, 36, 8};
+    for (int x = 0; x < 330; ++x) {
+        for (int y = 0; y < 140; ++y) {
+            const bool onColumn =
+                std::find(std::begin(columns), std::end(columns), x) != std::end(columns);
+            const bool onRow = std::find(std::begin(rows), std::end(rows), y) != std::end(rows);
+            const bool inside = x >= 16 && x <= 313 && y >= 8 && y <= 134;
+            const bool line = inside && (onColumn || onRow);
+            QVERIFY2((pixelAt(ideal, x, y) == kWhite) == line,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            if (line)
+                QCOMPARE(pixelAt(shown, x, y), kYellow);
+        }
+    }
+}
+
+// Column 0 with dx -127 lies at x = -4, not -5: drawn 10 pixels to the
+// right, its line falls on column 6; dy 127 in row 4 rises above the area.
+void ToolTest::measuredPointsTruncateTowardZero()
+{
+    Rig rig(profileOf({"/dev/ttyS0"}));
+    QVERIFY(rig.ok());
+    CZPObject* device = rig.dialog->devices[0];
+    for (int row = 0; row < 5; ++row)
+        device->linzInfo.grid[row].dx = -127;
+
+    QImage image(350, 160, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.translate(10, 10);
+        rig.page->curve->drawGrid(device, &painter, FALSE);
+    }
+    // Between the rows, where only the vertical line passes.
+    for (const int y : {10 + 20, 10 + 50, 10 + 90, 10 + 120}) {
+        QCOMPARE(pixelAt(image, 10 - 4, y), kYellow);
+        QCOMPARE(pixelAt(image, 10 - 5, y), 0u);
+    }
+}
+
+QTEST_MAIN(ToolTest)
+#include "tool_test.moc"
