@@ -7,9 +7,15 @@
 # the simulator as commands (unplug 1, fault 0 silent, ...). When Zentapad ends
 # the script prints its exit status and, after OK or Cancel, exits 0.
 #
+# On a display the simulator forwards the mouse to the first controller as its
+# touch panel (--pointer 0), so the Tool page's screens can be used without
+# one.
+#
 # Without a DISPLAY it runs Zentapad inside a private Xvfb instead, saves a
-# screenshot of every tab into ./screenshots/ (or $ZENTAPAD_SCREENSHOTS) and
-# exits. The simulator and Xvfb it started are stopped whatever happens.
+# screenshot of every tab into ./screenshots/ (or $ZENTAPAD_SCREENSHOTS) and,
+# against the simulator, one of each Tool screen in the middle of a run that
+# the simulator drives, and exits. The simulator and Xvfb it started are
+# stopped whatever happens.
 #
 #   scripts/run.sh [SCENARIO]     default: sim/scenarios/default.scn
 #
@@ -73,11 +79,15 @@ start_simulator() {
     fi
     echo "=== starting zentapad-module-sim with $scenario"
     local out=$workdir/sim.out
-    "$sim_bin" --control "$workdir/sim.sock" "$scenario" >"$out" &
+    local pointer=()
+    [ -n "${DISPLAY:-}" ] && pointer=(--pointer 0)
+    "$sim_bin" --control "$workdir/sim.sock" "${pointer[@]}" "$scenario" >"$out" &
     sim_pid=$!
     for _ in $(seq 1 100); do
         grep -qx ready "$out" 2>/dev/null && {
             echo "    control socket: $workdir/sim.sock (commands: sim/README.md)"
+            [ ${#pointer[@]} -eq 0 ] ||
+                echo "    the mouse is the first controller's touch panel (left button = pen down)"
             echo "    from another terminal: $sim_bin --send $workdir/sim.sock COMMAND"
             return
         }
@@ -101,12 +111,56 @@ start_xvfb() {
     export DISPLAY
 }
 
-# Starts Zentapad, closes the no-controller box if it comes, saves each tab.
+# Starts Zentapad, closes the no-controller box if it comes, saves each tab
+# and, against the simulator, each Tool screen in the middle of a run.
 screenshot_tabs() {
     mkdir -p "$shots"
-    PYTHONPATH="$here/tests/e2e" ZENTAPAD_BIN="$bin" SHOTS="$shots" python3 - <<'EOF'
+    local sock=
+    [ -n "$sim_pid" ] && sock=$workdir/sim.sock
+    PYTHONPATH="$here/tests/e2e" ZENTAPAD_BIN="$bin" SHOTS="$shots" SIM_SOCK="$sock" \
+        python3 - <<'EOF'
 import os, subprocess, time
 import zentapad_e2e as e2e
+
+shots = os.environ["SHOTS"]
+
+
+def save(name, window="root"):
+    path = os.path.join(shots, name + ".png")
+    subprocess.run(["import", "-window", str(window), path], check=True)
+    print("    " + path)
+
+
+def tool_screen(app, win, sim, row, fmt, drive, name):
+    """Starts the screen of the Tool page's button `row`, lets `drive` touch
+    it, saves the whole screen and abandons the run with Escape. The focus
+    stays on the button a run was started with, so each next button is a
+    Tab or two further on."""
+    global focused
+    win.key(*(["Tab"] * (row - focused)), "space")
+    focused = row
+    if row == 2:
+        app.message_box("Linearization")
+        e2e.xdotool("key", "space")  # "9 Points"
+    sim.wait_for_format(0, fmt)
+    drive()
+    time.sleep(0.8)  # the redraws of the last reports
+    save(name)
+    e2e.xdotool("key", "Escape")
+    if row != 3:  # the draw test ends without a message
+        app.close_message_box("Linearization" if row == 2 else "4Pts Calibration")
+
+
+def touch(sim, x, y):
+    sim.command("touch 0 %d %d 100" % (x, y))
+    sim.command("lift 0")
+
+
+def draw(sim):
+    sim.command("stroke 0 400 1500 1000 700 40")
+    sim.command("stroke 0 1000 700 1600 1500 40")
+    sim.command("lift 0")
+
 
 names = ["general", "setting", "tool", "display", "edge", "misc", "about"]
 with e2e.Session() as s:
@@ -120,9 +174,19 @@ with e2e.Session() as s:
     for index, name in enumerate(names):
         win.select_tab(index)
         time.sleep(0.5)
-        path = os.path.join(os.environ["SHOTS"], "%d-%s.png" % (index, name))
-        subprocess.run(["import", "-window", str(win.id), path], check=True)
-        print("    " + path)
+        save("%d-%s" % (index, name), win.id)
+    if os.environ["SIM_SOCK"] and len(names) > 1:
+        sim = e2e.Sim(None, os.environ["SIM_SOCK"])
+        win.select_tab(e2e.TAB_TOOL)
+        focused = -1  # the tab bar
+        ideal = (102, 1024, 1945)
+        tool_screen(app, win, sim, 0, e2e.REPORT_FORMAT_CAL4P,
+                    lambda: [touch(sim, x, y) for x, y in ((130, 120), (1920, 125))],
+                    "tool-4pts-cal")
+        tool_screen(app, win, sim, 2, e2e.REPORT_FORMAT_LINZ,
+                    lambda: [touch(sim, ideal[k % 3] + 9, ideal[k // 3] - 7) for k in range(4)],
+                    "tool-linearization")
+        tool_screen(app, win, sim, 3, e2e.REPORT_FORMAT_DRAW, lambda: draw(sim), "tool-draw-test")
     win.key("Escape")
     app.wait_exit()
 EOF

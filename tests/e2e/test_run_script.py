@@ -1,6 +1,7 @@
 """The run command as a person uses it: started from another folder with a
 scenario path relative to it, commands typed at its terminal reach the
-simulator, and after OK it reports Zentapad's status and ends with 0."""
+simulator, and after OK it reports Zentapad's status and ends with 0; without
+a display it saves every tab and every Tool screen in the middle of a run."""
 
 import os
 import pty
@@ -63,5 +64,33 @@ def test_relative_scenario_terminal_commands_and_status_after_ok():
         os.close(terminal)
 
 
+def identify(path):
+    """Width, height and the colour of the middle pixel of a PNG file."""
+    out = subprocess.run(["convert", path, "-format", "%w %h %[pixel:p{640,512}]", "info:"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return int(out[0]), int(out[1]), out[2]
+
+
+def test_without_display_every_tab_and_tool_screen_is_saved():
+    e2e.require_tools("xdotool", "import", "convert", "Xvfb")
+    env = dict(os.environ, ZENTAPAD_BIN=e2e.program("ZENTAPAD_BIN"),
+               ZENTAPAD_SIM_BIN=e2e.program("ZENTAPAD_SIM_BIN"))
+    env.pop("DISPLAY")
+    with e2e.Session() as s:
+        env["ZENTAPAD_SCREENSHOTS"] = s.path("shots")
+        script = subprocess.run(["bash", SCRIPT], cwd=s.dir, env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=240)
+        assert script.returncode == 0, script.stdout + script.stderr
+        tabs = ["0-general", "1-setting", "2-tool", "3-display", "4-edge", "5-misc", "6-about"]
+        screens = ["tool-4pts-cal", "tool-linearization", "tool-draw-test"]
+        assert sorted(os.listdir(s.path("shots"))) == sorted(n + ".png" for n in tabs + screens)
+        # The screens cover the whole private screen in their own background.
+        for name in screens:
+            width, height, middle = identify(s.path("shots/%s.png" % name))
+            assert (width, height) == (1280, 1024), (name, width, height)
+            assert middle != "srgb(0,0,0)", (name, middle)
+
+
 if __name__ == "__main__":
-    e2e.main([test_relative_scenario_terminal_commands_and_status_after_ok])
+    e2e.main([test_relative_scenario_terminal_commands_and_status_after_ok,
+              test_without_display_every_tab_and_tool_screen_is_saved])

@@ -1,8 +1,11 @@
 """The Tool page through the real programs: the simulator touches the targets
 of the screens the page starts, and the result reaches the module and the
 controller's EEPROM; Escape abandons a run; "Clear Parameter" resets the
-linearization and runs its calibration; a 9-point linearization's grid then
-shows in the curve."""
+linearization and runs its calibration; the mouse calibrates through the
+simulator's pointer forwarding; a 9-point linearization's grid then shows in
+the curve."""
+
+import time
 
 import zentapad_e2e as e2e
 
@@ -22,8 +25,8 @@ def eeprom_order(points):
     return [v for i in (0, 1, 3, 2) for v in points[i]]
 
 
-def start(s, text=SCENARIO, binary=None):
-    sim = s.start_sim(text=text)
+def start(s, text=SCENARIO, binary=None, sim_args=()):
+    sim = s.start_sim(text=text, args=sim_args)
     s.start_accessibility()
     app = s.start_app(binary)
     win = app.dialog("/dev/ttyS0")
@@ -102,6 +105,26 @@ def test_clear_parameter_resets_the_grid_then_calibrates():
         assert device["sync"] == 2
 
 
+def test_the_mouse_calibrates_through_the_simulators_pointer():
+    """As the run command lets a person without a touch panel do it."""
+    with e2e.Session() as s:
+        sim, app, win = start(s, sim_args=["--pointer", "0"])
+        press(win, 0)
+        sim.wait_for_format(0, e2e.REPORT_FORMAT_CAL4P)
+        # The targets' centres on the 1280 x 1024 screen, in their order.
+        for x, y in [(63, 972), (1216, 972), (1216, 51), (63, 51)]:
+            e2e.xdotool("mousemove", x, y)
+            e2e.xdotool("mousedown", 1)
+            time.sleep(1.0)  # 75 reports at the simulator's 10 ms poll, and some
+            e2e.xdotool("mouseup", 1)
+        finish(app, "4Pts Calibration", "\n4Pts Calibration is ok.")
+        # An ideally mounted panel: the corners land near the ideal ones.
+        cal = bytes.fromhex(e2e.compact(sim.device(0)["records"]["cal"]))
+        corners = [int.from_bytes(cal[i:i + 2], "little") for i in range(0, 16, 2)]
+        for got, ideal in zip(corners, [102, 102, 1945, 102, 1945, 1945, 102, 1945]):
+            assert abs(got - ideal) <= 4, corners
+
+
 # The curve as the window shows it: the white ideal grid lies under the
 # yellow measured one, so white shows only where a correction moved a line.
 WHITE = (255, 255, 255)
@@ -143,5 +166,6 @@ if __name__ == "__main__":
         test_four_point_calibration_reaches_module_and_eeprom,
         test_escape_in_the_middle_abandons_the_calibration,
         test_clear_parameter_resets_the_grid_then_calibrates,
+        test_the_mouse_calibrates_through_the_simulators_pointer,
         test_nine_point_linearization_shows_in_the_curve,
     ])

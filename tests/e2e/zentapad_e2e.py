@@ -568,15 +568,16 @@ class Session:
             f.write(text)
         return path
 
-    def start_sim(self, scenario_path=None, text=None, timeout=DEFAULT_TIMEOUT):
-        """Starts the simulator and waits for its "ready" line."""
+    def start_sim(self, scenario_path=None, text=None, timeout=DEFAULT_TIMEOUT, args=()):
+        """Starts the simulator (with `args`, e.g. ["--pointer", "0"]) and
+        waits for its "ready" line."""
         binary = program("ZENTAPAD_SIM_BIN")
         if text is not None:
             scenario_path = self.write_scenario(text)
         if scenario_path is None:
             scenario_path = scenario("default.scn")
         control = self.path("sim.sock")
-        proc = subprocess.Popen([binary, scenario_path, "--control", control],
+        proc = subprocess.Popen([binary, scenario_path, "--control", control, *args],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
