@@ -171,7 +171,7 @@ void CCal4P::UpdateDriverCalInfo()
     if (port == nullptr) {
         return;
     }
-    port->SetCalInfo(&calInfo);
+    Applied = port->SetCalInfo(&calInfo) != 0 ? 1 : 0;
     Stored = WriteBackEeprom(*port, EEPROM_CAL_LAST,
                              [this](EepromImage& image) { PutCalWords(image, calInfo); });
     CalMap::UpdateDriverCalInfo();

@@ -152,6 +152,8 @@ public:
     int32_t skipLeft = SAMPLES_TO_SKIP;
     std::atomic<int32_t> Finished{0};  // every target was taken; Escape clears it
     std::atomic<int32_t> LoopEnded{0}; // the event loop has ended
+    // The module took every record of the write-back. 0 when none ran.
+    std::atomic<int32_t> Applied{0};
     // The result reached the controller: every EEPROM read and write of the
     // write-back succeeded. 0 when no write-back ran.
     std::atomic<int32_t> Stored{0};

@@ -40,8 +40,9 @@ void CLinzCal::UpdateDriverCalInfo()
         return;
     }
     tagCalInfo defaults = DefaultCorners();
-    port->SetCalInfo(&defaults);
-    port->SetLinzInfo(&linzInfo);
+    const bool calTaken = port->SetCalInfo(&defaults) != 0;
+    const bool linzTaken = port->SetLinzInfo(&linzInfo) != 0;
+    Applied = calTaken && linzTaken ? 1 : 0;
     Stored = WriteBackEeprom(*port, EEPROM_LINZ_LAST, [this, &defaults](EepromImage& image) {
         PutCalWords(image, defaults);
         PutGridWords(image, linzInfo);

@@ -242,6 +242,8 @@ CToolTab::RunOutcome CToolTab::runScreen(CalMap* screen)
     calScreen->Run();
     if (!calScreen->LoopEnded || !calScreen->Finished)
         return RunOutcome::Abandoned;
+    if (!calScreen->Applied)
+        return RunOutcome::NotApplied;
     return calScreen->Stored ? RunOutcome::Saved : RunOutcome::NotSaved;
 }
 
@@ -267,6 +269,14 @@ void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QStri
         QMessageBox::warning(
             this, title,
             tr("\nThe calibration was applied but could not be saved to the controller."),
+            QMessageBox::Ok);
+        break;
+    case RunOutcome::NotApplied:
+        // The module did not answer the result's record: it is not in use,
+        // whatever reached the EEPROM.
+        QMessageBox::warning(
+            this, title,
+            tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
             QMessageBox::Ok);
         break;
     }

@@ -93,7 +93,8 @@ private:
     {
         Abandoned, // not every target was taken
         Saved,     // applied and stored in the controller's EEPROM
-        NotSaved   // applied, but the controller's EEPROM could not take it
+        NotSaved,  // applied, but the controller's EEPROM could not take it
+        NotApplied // the module did not take the result
     };
 
     CZPObject* device() const;

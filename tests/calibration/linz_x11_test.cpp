@@ -181,6 +181,7 @@ TEST_F(LinzRun, EveryTouchedTargetGivesTheCalculatedTableInTheModuleAndTheEeprom
         const bool stored = row.failingWord < 0;
         EXPECT_EQ(s.screen->LoopEnded, 1);
         EXPECT_EQ(s.screen->Finished, 1);
+        EXPECT_EQ(s.screen->Applied, 1);
         EXPECT_EQ(s.screen->Stored, stored ? 1 : 0);
         EXPECT_EQ(module->Requests(), std::string("3D 49 3F 3D 3D 31 33 ") +
                                           (stored ? "R0-63 W0-40 W63" : "R0-50 R50 R50") +

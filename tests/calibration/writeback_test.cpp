@@ -67,6 +67,21 @@ TEST_F(WriteBack, FourPointResultReachesTheModuleAndTheEeprom)
     }
     EXPECT_EQ(after[63], zpsim::eepromChecksum(std::span<const uint16_t, 64>(after.data(), 64)));
     EXPECT_EQ(module.sim.syncCount(0), 1);
+    EXPECT_EQ(screen.Applied, 1);
+    EXPECT_EQ(screen.Stored, 1);
+}
+
+// A record the module does not take is told apart from the EEPROM's part,
+// which still goes ahead.
+TEST_F(WriteBack, RecordTheModuleDoesNotTakeIsRecorded)
+{
+    module.sim.addFault(0, {zpsim::Fault::Silent, 0x00, 0x31});
+    CCal4P screen(module.port.get(), nullptr);
+    TakeCorners(screen);
+    screen.UpdateDriverCalInfo();
+
+    EXPECT_EQ(module.Requests(), "31 31 31 R0-63 W0-7 W63 43");
+    EXPECT_EQ(screen.Applied, 0);
     EXPECT_EQ(screen.Stored, 1);
 }
 

@@ -43,6 +43,8 @@ constexpr double kTimeScale = 0.1;
 
 const QString kNotSaved =
     QStringLiteral("\nThe calibration was applied but could not be saved to the controller.");
+const QString kNoModule =
+    QStringLiteral("\nFailed to communicate with X module.\nPlease contact your supplier.");
 
 int formatsSent(const zpsim::Simulator& sim, uint64_t format)
 {
@@ -169,24 +171,29 @@ void ToolScreensTest::cleanup()
 
 void ToolScreensTest::runEndsWithItsMessage_data()
 {
-    QTest::addColumn<bool>("linearize"); // the 9-point linearization, else the 4-point
-    QTest::addColumn<QString>("action"); // "touch" or "escape"
-    QTest::addColumn<int>("silentWord"); // an EEPROM word the module never answers; -1 none
+    QTest::addColumn<bool>("linearize");   // the 9-point linearization, else the 4-point
+    QTest::addColumn<QString>("action");   // "touch" or "escape"
+    QTest::addColumn<int>("silentWord");   // an EEPROM word the module never answers; -1 none
+    QTest::addColumn<int>("silentRecord"); // a record request it never answers; -1 none
     QTest::addColumn<QMessageBox::Icon>("icon");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("4-point, stored")
-        << false << "touch" << -1 << QMessageBox::Information << "\n4Pts Calibration is ok.";
-    QTest::newRow("4-point, abandoned")
-        << false << "escape" << -1 << QMessageBox::Information << "\n4Pts Calibration is termated.";
+        << false << "touch" << -1 << -1 << QMessageBox::Information << "\n4Pts Calibration is ok.";
+    QTest::newRow("4-point, abandoned") << false << "escape" << -1 << -1 << QMessageBox::Information
+                                        << "\n4Pts Calibration is termated.";
     QTest::newRow("4-point, the EEPROM does not answer")
-        << false << "touch" << 50 << QMessageBox::Warning << kNotSaved;
+        << false << "touch" << 50 << -1 << QMessageBox::Warning << kNotSaved;
+    QTest::newRow("4-point, the module does not take the record")
+        << false << "touch" << -1 << 0x31 << QMessageBox::Warning << kNoModule;
     QTest::newRow("9-point, stored")
-        << true << "touch" << -1 << QMessageBox::Information << "\nLinearization is ok.";
-    QTest::newRow("9-point, abandoned")
-        << true << "escape" << -1 << QMessageBox::Information << "\nLinearization is termated.";
+        << true << "touch" << -1 << -1 << QMessageBox::Information << "\nLinearization is ok.";
+    QTest::newRow("9-point, abandoned") << true << "escape" << -1 << -1 << QMessageBox::Information
+                                        << "\nLinearization is termated.";
     QTest::newRow("9-point, the EEPROM does not answer")
-        << true << "touch" << 12 << QMessageBox::Warning << kNotSaved;
+        << true << "touch" << 12 << -1 << QMessageBox::Warning << kNotSaved;
+    QTest::newRow("9-point, the module does not take the record")
+        << true << "touch" << -1 << 0x33 << QMessageBox::Warning << kNoModule;
 }
 
 void ToolScreensTest::runEndsWithItsMessage()
@@ -194,6 +201,7 @@ void ToolScreensTest::runEndsWithItsMessage()
     QFETCH(bool, linearize);
     QFETCH(QString, action);
     QFETCH(int, silentWord);
+    QFETCH(int, silentRecord);
     QFETCH(QMessageBox::Icon, icon);
     QFETCH(QString, text);
 
@@ -209,6 +217,8 @@ void ToolScreensTest::runEndsWithItsMessage()
     zentapad::SetTimeScale(kTimeScale);
     if (silentWord >= 0)
         sim.failEepromWord(0, silentWord);
+    if (silentRecord >= 0)
+        sim.addFault(0, {zpsim::Fault::Silent, 0x00, silentRecord});
     sim.clearFrames(0);
     const std::vector<uint16_t> eepromBefore = sim.eeprom(0);
 
@@ -245,7 +255,8 @@ void ToolScreensTest::runEndsWithItsMessage()
         bool grid = false;
         for (const tagLinzCell& cell : device->linzInfo.grid)
             grid = grid || cell.dx != 0 || cell.dy != 0;
-        QCOMPARE(grid, action == QLatin1String("touch"));
+        // A linearization record the module did not take is not there to read.
+        QCOMPARE(grid, action == QLatin1String("touch") && silentRecord != 0x33);
     } else {
         QVERIFY2(requests.endsWith(QStringLiteral("3D")), qPrintable(requests));
         QCOMPARE(device->linzInfo.grid[7].dx, int16_t{99});
