@@ -455,7 +455,7 @@ void ToolTest::idealGridLiesOnItsPixelsWithTheMeasuredGridOverIt()
 }
 
 // Column 0 with dx -127 lies at x = -4, not -5: drawn 10 pixels to the
-// right, its line falls on column 6; dy 127 in row 4 rises above the area.
+// right, its line falls on column 6.
 void ToolTest::measuredPointsTruncateTowardZero()
 {
     Rig rig(profileOf({"/dev/ttyS0"}));
