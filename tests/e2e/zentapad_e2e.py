@@ -433,6 +433,8 @@ BRANCH_DISABLE = 0
 
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the accessibility bindings
 ATSPI_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_text.py")
+LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialog",
+                                 "lsan.supp")
 
 
 class App:
@@ -653,12 +655,10 @@ class Session:
         return App(proc, self.accessibility)
 
     def _lsan_options(self, options):
-        # Under LeakSanitizer: the system's D-Bus library keeps a buffer that
-        # the toolkit's session-bus connection never hands back.
-        supp = self.path("lsan.supp")
-        with open(supp, "w") as f:
-            f.write("leak:libdbus-1.so\n")
-        return ":".join(filter(None, [options, "suppressions=" + supp, "print_suppressions=0"]))
+        # Under LeakSanitizer: the program on the xcb platform leaks what the
+        # dialog tests' programs there leak, so it takes their suppressions.
+        return ":".join(filter(None, [options, "suppressions=" + LSAN_SUPPRESSIONS,
+                                      "print_suppressions=0"]))
 
     def start_process(self, argv):
         """Any helper process that must not outlive the test."""
