@@ -10,6 +10,8 @@ packages=(
     libgl-dev libx11-dev libxinerama-dev
     libgtest-dev
     xvfb xauth x11-utils xdotool imagemagick xfonts-base
+    # the toolkit's font: the end-to-end tests click where it puts the widgets
+    fonts-dejavu-core
     # the end-to-end tests read the texts of message boxes over AT-SPI
     dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang-format util-linux python3 procps
