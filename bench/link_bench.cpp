@@ -25,13 +25,13 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "cal4p.h"
 #include "device.h"
+#include "eeprom.h"
 #include "frame.h"
 #include "port.h"
 #include "records.h"
@@ -44,10 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDevices = 10;
-constexpr int kEepromWords = 64;
-constexpr int kClearWrittenWords = 41; // words 0-40; the checksum word follows
-constexpr int kChecksumWord = 63;
-constexpr uint16_t kChecksumBase = 0x55;
 
 // The goals.
 constexpr double kRoundTripMedianMs = 1.0;
@@ -206,8 +202,10 @@ std::vector<double> roundTrips(CZPObject& device, int n, int& failures)
     return samples;
 }
 
-// "Clear Parameter" as the Tool page runs it: 2 report formats, 64 word
-// reads, the calibration and linearization records, 42 word writes, the sync.
+// "Clear Parameter" as the Tool page runs it, with the EEPROM write-back's
+// own code: 2 report formats, 64 word reads, the calibration and
+// linearization records, 42 word writes (words 0-40 and the checksum), the
+// sync.
 double clearParameter(CZPObject& device, int& failures)
 {
     CPort& port = *device.port;
@@ -216,25 +214,18 @@ double clearParameter(CZPObject& device, int& failures)
 
     unsigned long format = BRANCH_ENABLE_POINT;
     count(port.SetBranchInfo(&format));
-    uint16_t image[kEepromWords] = {};
-    for (int a = 0; a < kEepromWords; ++a)
-        count(port.GetEEPROM(static_cast<unsigned char>(a), &image[a]));
+    CEepromWriteBack writeBack(port);
+    count(writeBack.ReadImage());
 
     device.setDefaultLinzInfo();
     tagLinzInfo linz = device.linzInfo;
-    tagCalInfo cal{linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
+    tagCalInfo cal = DefaultCorners();
+    PutCalWords(writeBack.image, cal);
+    PutGridWords(writeBack.image, linz);
+    PutLinzCornerWords(writeBack.image, linz);
     count(port.SetCalInfo(&cal));
     count(port.SetLinzInfo(&linz));
-
-    for (int a = 8; a <= 32; ++a)
-        image[a] = 0;
-    uint16_t sum = kChecksumBase;
-    for (int a = 0; a < kChecksumWord; ++a)
-        sum = static_cast<uint16_t>(sum + image[a]);
-    image[kChecksumWord] = sum;
-    for (int a = 0; a < kClearWrittenWords; ++a)
-        count(port.SetEEPROM(static_cast<unsigned char>(a), image[a]));
-    count(port.SetEEPROM(kChecksumWord, image[kChecksumWord]));
+    count(writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST));
 
     count(port.SyncModuleData());
     format = BRANCH_DISABLE;
@@ -502,7 +493,7 @@ int main(int argc, char** argv)
                 options.quick ? " (quick run)" : "");
     printTable(rows);
     if (failures > 0) {
-        std::printf("\n%d requests were not answered\n", failures);
+        std::printf("\n%d requests or EEPROM write-backs failed\n", failures);
         return 1;
     }
     return dialog.failed ? 1 : 0;
