@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "control.h"
+
 namespace zpsim::app {
 
 namespace {
@@ -24,14 +26,10 @@ public:
 
     bool open(const std::string& path, std::string& error)
     {
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        if (path.empty() || path.size() >= sizeof address.sun_path) {
-            error = "control socket path must be 1 to " +
-                    std::to_string(sizeof address.sun_path - 1) + " characters";
+        sockaddr_un address;
+        if (!fillAddress(path, address, error)) {
             return false;
         }
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0 ||
             ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -93,24 +91,23 @@ int runClient(const std::string& socketPath, const std::string& command)
         std::cerr << "zentapad-module-sim: " << error << "\n";
         return 1;
     }
+    // One line out and its answer printed; false when the simulator has gone.
     std::string answer;
-    if (!command.empty()) {
-        if (!connection.ask(command, answer)) {
-            std::cerr << "zentapad-module-sim: the simulator closed the connection\n";
-            return 1;
-        }
-        std::cout << answer << std::endl;
-        return answer.starts_with("ok") ? 0 : 1;
-    }
-    for (std::string line; std::getline(std::cin, line);) {
-        if (isBlank(line)) {
-            continue;
-        }
+    const auto ask = [&connection, &answer](const std::string& line) {
         if (!connection.ask(line, answer)) {
             std::cerr << "zentapad-module-sim: the simulator closed the connection\n";
-            return 1;
+            return false;
         }
         std::cout << answer << std::endl;
+        return true;
+    };
+    if (!command.empty()) {
+        return ask(command) && answer.starts_with("ok") ? 0 : 1;
+    }
+    for (std::string line; std::getline(std::cin, line);) {
+        if (!isBlank(line) && !ask(line)) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -18,6 +18,18 @@ constexpr size_t kMaxLine = 64 * 1024;
 // Answers queued for a client before it is read from again.
 constexpr size_t kMaxBacklog = 1024 * 1024;
 
+// A socket file that nobody answers on is left over from a run that died.
+bool inUse(const sockaddr_un& address)
+{
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return answered;
+}
+
+} // namespace
+
 bool fillAddress(const std::string& path, sockaddr_un& address, std::string& error)
 {
     address = {};
@@ -30,18 +42,6 @@ bool fillAddress(const std::string& path, sockaddr_un& address, std::string& err
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
-
-// A socket file that nobody answers on is left over from a run that died.
-bool inUse(const sockaddr_un& address)
-{
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool answered =
-        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return answered;
-}
-
-} // namespace
 
 short LineChannel::events() const
 {

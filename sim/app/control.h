@@ -9,10 +9,15 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/un.h>
 
 namespace zpsim::app {
 
 using LineHandler = std::function<std::string(const std::string& line)>;
+
+// The address of the control socket at `path`, for the server and its
+// clients alike; false, with the reason, when the path does not fit.
+bool fillAddress(const std::string& path, sockaddr_un& address, std::string& error);
 
 // One byte stream cut into lines. Answers to a socket are queued and sent
 // without blocking, so a client that does not read its answers holds up no
