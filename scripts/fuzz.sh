@@ -9,7 +9,8 @@
 # Targets: parser ring table scenario control. The corpus a run grows is kept
 # in build/fuzz/corpus/NAME (seeded from tests/fuzz/corpus/NAME), whatever it
 # finds (crash-*, leak-*, timeout-*, oom-*) in build/fuzz/findings/NAME. Exits
-# 1 when a target found something or could not run.
+# 1 when a target found something in this run or could not run; findings of
+# earlier runs stay where they are but count no more.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,11 @@ run_target() {
         "$corpus" "tests/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1
 }
 
+# What a target writes from here on is this run's.
+mkdir -p build/fuzz
+stamp=build/fuzz/run-started
+touch "$stamp"
+
 pids=()
 for name in "${targets[@]}"; do
     run_target "$name" &
@@ -59,7 +65,7 @@ for i in "${!targets[@]}"; do
     out=build/fuzz/$name.log
     runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$out" | tail -n 1 | grep -oE '[0-9]+$')
     [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$out" | tail -n 1 | tr -d '#')
-    found=$(find "build/fuzz/findings/$name" -type f | wc -l)
+    found=$(find "build/fuzz/findings/$name" -type f -newer "$stamp" | wc -l)
     if [ "$rc" = 0 ] && [ "$found" = 0 ]; then
         echo "fuzz $name: ${runs:-0} runs in ${seconds} s, nothing found"
     else
