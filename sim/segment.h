@@ -31,7 +31,7 @@ bool adoptEmptySegment(int32_t key, int32_t size, Segment& out);
 // Creates a segment under the first free key from `firstKey` on.
 bool createSegmentAnyKey(int32_t firstKey, int32_t size, Segment& out, std::string& error);
 
-// Detaches and removes a segment made by createSegment.
+// Detaches and removes a segment the simulator owns (created or adopted).
 void removeSegment(Segment& segment);
 
 } // namespace zpsim::detail
