@@ -106,7 +106,7 @@ int CPort::Read(void* buf, int n)
 }
 
 // ---------------------------------------------------------------------------
-// Dispatch and registrations
+// Dispatch
 
 namespace {
 
