@@ -114,22 +114,15 @@ int CEepromWriteBack::WriteWords(int first, int last)
         write(a);
     }
     write(EEPROM_CHECKSUM_WORD);
-    written_ = true;
-    writeFailed_ = writeFailed_ || failed;
     return failed ? 0 : 1;
-}
-
-int CEepromWriteBack::Stored() const
-{
-    return imageRead_ && written_ && !writeFailed_ ? 1 : 0;
 }
 
 int WriteBackEeprom(CPort& port, int lastWord, const std::function<void(EepromImage&)>& fill)
 {
     CEepromWriteBack writeBack(port);
-    if (writeBack.ReadImage()) {
-        fill(writeBack.image);
-        writeBack.WriteWords(EEPROM_CAL_FIRST, lastWord);
+    if (!writeBack.ReadImage()) {
+        return 0;
     }
-    return writeBack.Stored();
+    fill(writeBack.image);
+    return writeBack.WriteWords(EEPROM_CAL_FIRST, lastWord);
 }

@@ -60,13 +60,11 @@ public:
     // would hold the caller for 13.5 s per word. 1 when every word was read.
     int ReadImage();
     // Puts the checksum into word 63 and writes words first..last in address
-    // order, then word 63; a failed write is recorded and the next word is
-    // still written. Writes nothing unless ReadImage read every word: a
-    // checksum over a word that was not read would damage the controller's
-    // EEPROM. 1 when every word was written.
+    // order, then word 63; after a failed write the next word is still
+    // written. Writes nothing unless ReadImage read every word: a checksum
+    // over a word that was not read would damage the controller's EEPROM.
+    // 1 when every word was written.
     int WriteWords(int first, int last);
-    // Every read and every write succeeded.
-    int Stored() const;
 
     EepromImage image{}; // zero where a word was not read
 
@@ -74,8 +72,6 @@ private:
     CPort& port_;
     EepromProgress progress_;
     bool imageRead_ = false;
-    bool written_ = false;
-    bool writeFailed_ = false;
 };
 
 // The screens' write-back: the 64 reads, `fill` puts the writer's words,

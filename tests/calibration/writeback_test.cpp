@@ -130,7 +130,6 @@ TEST_F(WriteBack, PhasesReportEveryReadAndEverySuccessfulWrite)
         writeBack.image[static_cast<size_t>(a)] = 0;
     }
     EXPECT_EQ(writeBack.WriteWords(0, 40), 0);
-    EXPECT_EQ(writeBack.Stored(), 0);
 
     std::vector<std::pair<EepromStep, int>> expected;
     for (int a = 0; a < 64; ++a) {
@@ -157,7 +156,6 @@ TEST_F(WriteBack, PhasesWriteNothingAfterAFailedRead)
     module.sim.clearFrames(0);
     EXPECT_EQ(writeBack.WriteWords(0, 40), 0);
     EXPECT_EQ(module.Requests(), "");
-    EXPECT_EQ(writeBack.Stored(), 0);
 }
 
 // Without a display the run cannot show anything: it ends at once as
