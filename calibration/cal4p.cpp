@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr unsigned long PEN_DOWN = 0x01;
-
 // Each target, one touch after another:
 //
 //   pen down:  Dropping --25th report--> Collecting --50th sample--> Taken
@@ -106,10 +104,8 @@ int CalGetPointCallback(void* context, unsigned long status, unsigned long xy)
         return 0;
     }
     auto& screen = *static_cast<CalMap*>(context);
-    const int x = static_cast<int16_t>((xy >> 16) & 0xFFFF);
-    const int y = static_cast<int16_t>(xy & 0xFFFF);
     if (status & PEN_DOWN) {
-        PenDown(screen, x, y);
+        PenDown(screen, ReportX(xy), ReportY(xy));
     } else {
         PenUp(screen);
     }

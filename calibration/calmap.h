@@ -42,6 +42,19 @@ constexpr int TIMER_STOP_POLL_MS = 10;
 // KeyPress, KeyRelease, ButtonPress, PointerMotion, ButtonMotion, Exposure.
 constexpr long CALMAP_EVENT_MASK = 0xA047;
 
+// A touch report as the point callbacks get it: the pen is down while bit 0
+// of the status is set; the packed point holds X in bits 16-31 and Y in bits
+// 0-15, each a signed 16-bit value.
+constexpr int PEN_DOWN = 0x01;
+inline int ReportX(unsigned long xy)
+{
+    return static_cast<int16_t>((xy >> 16) & 0xFFFF);
+}
+inline int ReportY(unsigned long xy)
+{
+    return static_cast<int16_t>(xy & 0xFFFF);
+}
+
 constexpr int SAMPLES_TO_SKIP = 25;
 constexpr int SAMPLES_PER_POINT = 50;
 // `progress` counts a touch's pen-down reports up to this, then shows a taken target.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int PEN_DOWN = 0x01;
 constexpr int AREA_UNITS = 2048;
 constexpr int GRID_CELLS = 8;
 constexpr int COMMAND_ROW = 6; // counted from the top, as the cells' columns 1 and 6 from the left
@@ -51,9 +50,7 @@ int DrawPointCallback(void* context, unsigned long status, unsigned long xy)
     }
     // The port hands back the context that CalMap registered.
     auto* screen = static_cast<CDrawTest*>(static_cast<CalMap*>(context));
-    const int x = static_cast<int16_t>((xy >> 16) & 0xFFFF);
-    const int y = static_cast<int16_t>(xy & 0xFFFF);
-    screen->DrawPoint(static_cast<int>(status), x, y);
+    screen->DrawPoint(static_cast<int>(status), ReportX(xy), ReportY(xy));
     return 1;
 }
 
