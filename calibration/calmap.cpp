@@ -357,9 +357,12 @@ int CalMap::StopTimerThread()
     return result;
 }
 
-// Ticks once a second. The count rests while the pen is down, after the quit
-// event and once every target is taken; at 30 idle seconds it ends the run.
-// A stop request ends the tick early.
+// Ticks once a second. The count rests until the window is shown, while the
+// pen is down, after the quit event and once every target is taken; at 30
+// idle seconds it ends the run. Before the window a silent module can hold
+// the run's first requests for longer than that, and a time-out counted then
+// could post no quit event and would leave the screen without one. A stop
+// request ends the tick early.
 void TimerThreadRoutine(void* context)
 {
     auto* screen = static_cast<CalMap*>(context);
@@ -373,17 +376,14 @@ void TimerThreadRoutine(void* context)
         if (zentapad::WaitForFlag(screen->timerStop, TIMER_TICK_MS)) {
             continue;
         }
-        if (screen->Finished || screen->quitSent || screen->touching) {
+        // The connection is the screen's to use only while the window is open.
+        if (!screen->windowOpen || screen->Finished || screen->quitSent || screen->touching) {
             continue;
         }
-        // The connection is the screen's to use only while the window is open.
-        const bool open = screen->windowOpen != 0;
         if (++screen->idleSeconds >= IDLE_TIMEOUT_SECONDS) {
-            if (open) {
-                screen->SendQuitEvent();
-            }
+            screen->SendQuitEvent();
             screen->quitSent = 1;
-        } else if (open) {
+        } else {
             screen->SendExposeEvent();
         }
     }

@@ -234,6 +234,18 @@ TEST_F(Run, ThirtySecondsWithoutATouchEndTheRunOnce)
     EXPECT_EQ(screen->timerExited, 1);
 }
 
+// A module that answers nothing holds the run's first requests for longer
+// than the time-out; the 30 seconds count from when the screen is shown.
+TEST_F(Run, SilentModuleStillTimesOutOnceTheScreenIsShown)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0),
+          [this](WatchedCal4P&) { module->sim.addFault(0, {zpsim::Fault::Silent}); });
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(screen->LoopEnded, 1);
+    EXPECT_EQ(screen->Finished, 0);
+    EXPECT_EQ(screen->quitSent, 1);
+}
+
 TEST_F(Run, PenHeldDownNeverTimesOut)
 {
     Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));

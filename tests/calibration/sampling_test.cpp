@@ -179,11 +179,13 @@ TEST_F(Sampling, NullContextDoesNothing)
 
 namespace {
 
-// The one run of the timer at its real tick; without a window it only counts.
+// The one run of the timer at its real tick; without a connection it only
+// counts.
 TEST(Timer, TicksOnceASecondAndStopsWithoutWaitingForTheTick)
 {
     zentapad::SetTimeScale(1.0);
     CCal4P screen(nullptr, nullptr);
+    screen.windowOpen = 1; // the count rests until the window is shown
     ASSERT_EQ(screen.StartTimerThread(), 1);
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(screen.idleSeconds, 1);
