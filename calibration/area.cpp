@@ -13,15 +13,17 @@ constexpr int AREA_UNITS = 2048;
 constexpr int32_t AREA_LAST_UNIT = AREA_UNITS - 1;
 
 // Customised area sides, in 2048ths of the area, that select a radius.
-bool Within(int32_t value, int32_t low, int32_t high)
+bool Within(int64_t value, int64_t low, int64_t high)
 {
     return value >= low && value <= high;
 }
 
+// The sides in 64 bits: the module's bounds are any int32, and their
+// difference need not fit one.
 int CustomizedRadius(const tagrectinfo& info)
 {
-    const int32_t dx = info.right - info.left;
-    const int32_t dy = info.bottom - info.top;
+    const int64_t dx = int64_t{info.right} - info.left;
+    const int64_t dy = int64_t{info.bottom} - info.top;
     if (dx == AREA_LAST_UNIT && dy == AREA_LAST_UNIT) {
         return 24;
     }
@@ -53,6 +55,13 @@ int Share(int size, int32_t units)
 {
     const int64_t pixels = int64_t{size} * units / AREA_UNITS;
     return static_cast<int>(std::clamp<int64_t>(pixels, INT16_MIN, INT16_MAX));
+}
+
+// A customised bound within the area: one outside 0..2047 would put the
+// targets, or the whole window, off the screen.
+int32_t OnArea(int32_t units)
+{
+    return std::clamp(units, int32_t{0}, AREA_LAST_UNIT);
 }
 
 } // namespace
@@ -96,8 +105,8 @@ CalRect AreaWindowRect(tagrectinfo& info, const CalRect& whole)
             info.right = AREA_LAST_UNIT;
             info.bottom = AREA_LAST_UNIT;
         }
-        rect = {x + Share(w, info.left), y + Share(h, info.top), x + Share(w, info.right),
-                y + Share(h, info.bottom)};
+        rect = {x + Share(w, OnArea(info.left)), y + Share(h, OnArea(info.top)),
+                x + Share(w, OnArea(info.right)), y + Share(h, OnArea(info.bottom))};
         break;
     default:
         // No area of this code: a window of no size could neither be seen

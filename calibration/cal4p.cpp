@@ -1,5 +1,6 @@
 #include "cal4p.h"
 
+#include "corners.h"
 #include "eeprom.h"
 #include "targets.h"
 
@@ -104,6 +105,7 @@ int CalGetPointCallback(void* context, unsigned long status, unsigned long xy)
         return 0;
     }
     auto& screen = *static_cast<CalMap*>(context);
+    screen.silentSeconds = 0;
     if (status & PEN_DOWN) {
         PenDown(screen, ReportX(xy), ReportY(xy));
     } else {
@@ -162,14 +164,23 @@ void CCal4P::CalCalInfo()
     calInfo.y3 = static_cast<int16_t>(pointY[3]);
 }
 
+// Corners from which no mapping can be made go nowhere, not even a sync. A
+// record that the module did not take is not kept by the controller either:
+// after a reboot it would hold what the module never used.
 void CCal4P::UpdateDriverCalInfo()
 {
     if (port == nullptr) {
         return;
     }
+    if (CornersCollapsed(CornersOf(calInfo))) {
+        Collapsed = 1;
+        return;
+    }
     Applied = port->SetCalInfo(&calInfo) != 0 ? 1 : 0;
-    Stored = WriteBackEeprom(*port, EEPROM_CAL_LAST,
-                             [this](EepromImage& image) { PutCalWords(image, calInfo); });
+    if (Applied) {
+        Stored = WriteBackEeprom(*port, EEPROM_CAL_LAST,
+                                 [this](EepromImage& image) { PutCalWords(image, calInfo); });
+    }
     CalMap::UpdateDriverCalInfo();
 }
 

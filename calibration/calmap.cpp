@@ -357,12 +357,19 @@ int CalMap::StopTimerThread()
     return result;
 }
 
-// Ticks once a second. The count rests until the window is shown, while the
-// pen is down, after the quit event and once every target is taken; at 30
-// idle seconds it ends the run. Before the window a silent module can hold
-// the run's first requests for longer than that, and a time-out counted then
-// could post no quit event and would leave the screen without one. A stop
-// request ends the tick early.
+// Ticks once a second. While nobody touches, the idle count runs and the
+// screen is redrawn for the blinking target and the time bar; at 30 idle
+// seconds the run ends. While the pen is down the screen stays as it is and
+// only the time since the last report counts: a pen held down keeps
+// reporting, but a controller unplugged in the middle of a touch sends no
+// pen-up, and its 30 silent seconds end the run as an idle screen would. So
+// does a pen gone silent on the last target (every target taken, waiting for
+// the lift): the quit event keeps Finished, and the result is written back.
+// Both counts rest until the window is shown, after the quit event, and once
+// every target is taken and the pen is up. Before the window a silent module
+// can hold the run's first requests for longer than the time-out, and a
+// time-out counted then could post no quit event and would leave the screen
+// without one. A stop request ends the tick early.
 void TimerThreadRoutine(void* context)
 {
     auto* screen = static_cast<CalMap*>(context);
@@ -377,7 +384,17 @@ void TimerThreadRoutine(void* context)
             continue;
         }
         // The connection is the screen's to use only while the window is open.
-        if (!screen->windowOpen || screen->Finished || screen->quitSent || screen->touching) {
+        if (!screen->windowOpen || screen->quitSent) {
+            continue;
+        }
+        if (screen->touching) {
+            if (++screen->silentSeconds >= IDLE_TIMEOUT_SECONDS) {
+                screen->SendQuitEvent();
+                screen->quitSent = 1;
+            }
+            continue;
+        }
+        if (screen->Finished) {
             continue;
         }
         if (++screen->idleSeconds >= IDLE_TIMEOUT_SECONDS) {

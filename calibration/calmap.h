@@ -170,6 +170,10 @@ public:
     // The result reached the controller: every EEPROM read and write of the
     // write-back succeeded. 0 when no write-back ran.
     std::atomic<int32_t> Stored{0};
+    // Every target was taken, but the corners give no mapping (two of them
+    // coincide, or three lie on one line): nothing went to the module or the
+    // controller.
+    std::atomic<int32_t> Collapsed{0};
     tagrectinfo rectInfo{};
     CBeep* beep;
     std::atomic<BOOL> windowOpen{0};
@@ -178,6 +182,9 @@ public:
     std::atomic<BOOL> timerStop{0};
     std::atomic<BOOL> timerExited{1};
     std::atomic<int32_t> idleSeconds{0};
+    // Seconds since the last touch report while the pen is down; the point
+    // callback sets it to 0 on every report.
+    std::atomic<int32_t> silentSeconds{0};
     std::atomic<BOOL> quitSent{0};
     std::atomic<BOOL> touching{0};
     std::atomic<int32_t> progress{0};

@@ -104,13 +104,19 @@ void CDrawTest::OnDraw()
     XDrawLine(display, window, gc, w, h - 1, 0, h - 1);
 
     // The command cells fill grid columns 1 and 6 of row 6 inside its lines.
-    XSetForeground(display, gc, pixels[COLOR_BLUE]);
-    const auto cellWidth = static_cast<unsigned>(static_cast<int>(cw) - 1);
-    const auto cellHeight = static_cast<unsigned>(static_cast<int>(ch) - 1);
-    const int cellTop = static_cast<int>(COMMAND_ROW * ch) + 1;
-    XFillRectangle(display, window, gc, static_cast<int>(cw) + 1, cellTop, cellWidth, cellHeight);
-    XFillRectangle(display, window, gc, static_cast<int>(COMMAND_ROW * cw) + 1, cellTop, cellWidth,
-                   cellHeight);
+    // A window under 8 pixels across (or down) leaves them no room: X takes
+    // the size unsigned, and -1 would fill the window from the cell on.
+    const int cellWidth = static_cast<int>(cw) - 1;
+    const int cellHeight = static_cast<int>(ch) - 1;
+    if (cellWidth >= 1 && cellHeight >= 1) {
+        XSetForeground(display, gc, pixels[COLOR_BLUE]);
+        const int cellTop = static_cast<int>(COMMAND_ROW * ch) + 1;
+        const auto width = static_cast<unsigned>(cellWidth);
+        const auto height = static_cast<unsigned>(cellHeight);
+        XFillRectangle(display, window, gc, static_cast<int>(cw) + 1, cellTop, width, height);
+        XFillRectangle(display, window, gc, static_cast<int>(COMMAND_ROW * cw) + 1, cellTop, width,
+                       height);
+    }
     DrawHintText();
     CalMap::OnDraw();
 }

@@ -1,6 +1,7 @@
 #include "linzscreen.h"
 
 #include "cal4p.h" // CalGetPointCallback
+#include "corners.h"
 #include "eeprom.h"
 #include "targets.h"
 
@@ -33,21 +34,29 @@ void CLinzCal::SetReportFormat()
 }
 
 // After a linearization the module's calibration record is the default one:
-// the measured corners travel in the linearization record.
+// the measured corners travel in the linearization record. As in the 4-point
+// screen, corners that make no mapping go nowhere, and the controller keeps
+// only what the module took.
 void CLinzCal::UpdateDriverCalInfo()
 {
     if (port == nullptr) {
+        return;
+    }
+    if (CornersCollapsed(CornersOf(linzInfo))) {
+        Collapsed = 1;
         return;
     }
     tagCalInfo defaults = DefaultCorners();
     const bool calTaken = port->SetCalInfo(&defaults) != 0;
     const bool linzTaken = port->SetLinzInfo(&linzInfo) != 0;
     Applied = calTaken && linzTaken ? 1 : 0;
-    Stored = WriteBackEeprom(*port, EEPROM_LINZ_LAST, [this, &defaults](EepromImage& image) {
-        PutCalWords(image, defaults);
-        PutGridWords(image, linzInfo);
-        PutLinzCornerWords(image, linzInfo);
-    });
+    if (Applied) {
+        Stored = WriteBackEeprom(*port, EEPROM_LINZ_LAST, [this, &defaults](EepromImage& image) {
+            PutCalWords(image, defaults);
+            PutGridWords(image, linzInfo);
+            PutLinzCornerWords(image, linzInfo);
+        });
+    }
     CalMap::UpdateDriverCalInfo();
 }
 

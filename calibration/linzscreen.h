@@ -19,9 +19,11 @@ public:
     int DoCalibration(PointCallback callback) override;
     void SetReportFormat() override;
     // After a completed run: the default calibration record and `linzInfo`
-    // to the module; the default corners (EEPROM words 0-7), the grid (8-32),
-    // the corners of `linzInfo` (33-40) and the checksum (63) to the EEPROM,
-    // with `Stored` set when every word was read and written; the sync.
+    // to the module; once it took both, the default corners (EEPROM words
+    // 0-7), the grid (8-32), the corners of `linzInfo` (33-40) and the
+    // checksum (63) to the EEPROM, with `Stored` set when every word was read
+    // and written; the sync. Nothing at all when the measured corners make no
+    // mapping (`Collapsed`).
     void UpdateDriverCalInfo() override;
     void OnPoint() override;
 

@@ -62,8 +62,10 @@ void DrawTargetScreen(CalMap& screen, std::span<const int> lines, const TargetPl
         // Blinks once a second while nobody touches; white during a touch.
         const int color = screen.idleSeconds % 2 != 0 ? COLOR_YELLOW : COLOR_WHITE;
         screen.DrawCross(x, y, cross.radius, screen.pixels[color], cross.width);
-        if (screen.touching && screen.progress <= PROGRESS_LAST_REPORT) {
-            screen.DrawProgress(x, y, cross.radius, screen.pixels[COLOR_BLUE], screen.progress);
+        // One read: the receive thread can take the target (76) in between.
+        const int progress = screen.progress;
+        if (screen.touching && progress <= PROGRESS_LAST_REPORT) {
+            screen.DrawProgress(x, y, cross.radius, screen.pixels[COLOR_BLUE], progress);
         }
     }
     screen.UpdateTimer(w, h);

@@ -73,10 +73,23 @@ TEST(Area, WindowRectOfEveryAreaCode)
         {"customised, less than a pixel wide", full, Area(SPLIT_CUSTOMIZED, 0, 1, 0, 2047), full},
         {"customised, right of left reversed", full, Area(SPLIT_CUSTOMIZED, 1500, 200, 0, 2047),
          full},
+        // Bounds outside 0..2047 are held to it: the targets stay on the screen.
         {"customised, far outside 0..2047",
          full,
          Area(SPLIT_CUSTOMIZED, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX),
-         {-32768, -32768, 32767, 32767}},
+         {0, 0, 1279, 1023}},
+        {"customised, left -2 and right past the area",
+         full,
+         Area(SPLIT_CUSTOMIZED, -2, 3000, 100, 1000),
+         {0, 50, 1279, 500}},
+        {"customised past the area on an offset screen",
+         second,
+         Area(SPLIT_CUSTOMIZED, -500, 3000, -10, 5000),
+         {1280, 0, 2303, 767}},
+        {"customised, wholly past the area", full, Area(SPLIT_CUSTOMIZED, 3000, 4000, 3000, 4000),
+         full},
+        {"customised, wholly left of the area", full, Area(SPLIT_CUSTOMIZED, -900, -5, 0, 2047),
+         full},
         {"code 10", full, Area(10), full},
         {"code 5 with bit 4 set", full, Area(0x15), full},
         {"code 1 with bit 40 set", full, Area((int64_t{1} << 40) | 1), full},
@@ -102,6 +115,14 @@ TEST(Area, AllZeroCustomisedAreaBecomesTheWholeOneInTheScreensCopy)
     AreaWindowRect(some, {0, 0, 800, 600});
     EXPECT_EQ(some.right, 1024);
     EXPECT_EQ(some.bottom, 0);
+
+    // Bounds outside the area are held for the window only.
+    tagrectinfo outside = Area(SPLIT_CUSTOMIZED, -2, 3000, INT32_MIN, INT32_MAX);
+    AreaWindowRect(outside, {0, 0, 800, 600});
+    EXPECT_EQ(outside.left, -2);
+    EXPECT_EQ(outside.right, 3000);
+    EXPECT_EQ(outside.top, INT32_MIN);
+    EXPECT_EQ(outside.bottom, INT32_MAX);
 }
 
 TEST(Area, TargetRadiusFollowsTheArea)
@@ -133,6 +154,11 @@ TEST(Area, TargetRadiusFollowsTheArea)
         {"customised 2047 x 0", Area(SPLIT_CUSTOMIZED, 0, 2047, 5, 5), 7},
         {"customised reversed", Area(SPLIT_CUSTOMIZED, 2000, 100, 0, 2047), 7},
         {"customised 3000 x 3000", Area(SPLIT_CUSTOMIZED, 0, 3000, 0, 3000), 7},
+        // Sides beyond 32 bits, which a 32-bit difference would wrap.
+        {"customised, left -2 to INT32_MAX", Area(SPLIT_CUSTOMIZED, -2, INT32_MAX, 0, 2047), 7},
+        {"customised, INT32_MIN to 1", Area(SPLIT_CUSTOMIZED, INT32_MIN, 1, 0, 2047), 7},
+        {"customised, a side of 1500 - 2^32",
+         Area(SPLIT_CUSTOMIZED, INT32_MAX, INT32_MIN + 1499, 0, 1500), 7},
     };
     for (const Row& row : rows) {
         CalMap screen(nullptr, nullptr);

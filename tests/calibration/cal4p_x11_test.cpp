@@ -28,6 +28,10 @@ using caltest::Screenshot;
 using caltest::WatchedCal4P;
 
 constexpr double kScale = 0.01; // a tick of 10 ms: 30 idle seconds are 300 ms
+// For tests that act while the pen rests silent on a target: its 30 silent
+// ticks, which end the run, are then 3 s, far beyond a key press or a
+// screenshot.
+constexpr double kSilentPenScale = 0.1;
 
 zpsim::ScreenTransform Panel()
 {
@@ -43,12 +47,13 @@ class Run : public ::testing::Test
 {
 protected:
     // `prepare` alters the screen before its run starts.
-    void Start(const zpsim::Bytes& rect, const std::function<void(WatchedCal4P&)>& prepare = {})
+    void Start(const zpsim::Bytes& rect, const std::function<void(WatchedCal4P&)>& prepare = {},
+               double scale = kScale)
     {
         // One module at a time: the device table has a fixed key.
         screen.reset();
         module.reset();
-        module = std::make_unique<Module>(caltest::DeviceWithArea(rect), kScale);
+        module = std::make_unique<Module>(caltest::DeviceWithArea(rect), scale);
         ASSERT_TRUE(module->sim.ok()) << module->sim.error();
         screen = std::make_unique<WatchedCal4P>(module->port.get(), nullptr);
         if (prepare) {
@@ -115,6 +120,7 @@ TEST_F(Run, FourTouchedTargetsReachTheModuleAndTheEeprom)
 
         EXPECT_EQ(screen->LoopEnded, 1);
         EXPECT_EQ(screen->Finished, 1);
+        EXPECT_EQ(screen->Collapsed, 0);
         EXPECT_EQ(screen->Stored, 1);
         EXPECT_EQ(module->Requests(),
                   std::string(row.areaRequests) + " 3D 31 R0-63 W0-7 W63 43 3D");
@@ -163,7 +169,7 @@ TEST_F(Run, KeyAfterTheLastTargetDecidesTheWriteBack)
     };
     for (const Row& row : {Row{"Escape", true, 0}, Row{"keycode 81", false, 1}}) {
         SCOPED_TRACE(row.what);
-        Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+        Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0), {}, kSilentPenScale);
         for (int n = 0; n < 4; ++n) {
             TouchTarget(module->sim, Target(n), n < 3);
         }
@@ -201,13 +207,16 @@ TEST_F(Run, EscapeDuringTheLastBeepAbandonsTheRun)
     // redraw that shows no target comes just before that beep, under the
     // screen's draw lock, which the beeping thread takes too.
     std::atomic<bool> lengthened{false};
-    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0), [&lengthened](WatchedCal4P& s) {
-        s.beforeDraw = [&lengthened](WatchedCal4P& drawn) {
-            if (drawn.currentPoint == 4 && !lengthened.exchange(true)) {
-                drawn.beep->duration = 100'000;
-            }
-        };
-    });
+    Start(
+        zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0),
+        [&lengthened](WatchedCal4P& s) {
+            s.beforeDraw = [&lengthened](WatchedCal4P& drawn) {
+                if (drawn.currentPoint == 4 && !lengthened.exchange(true)) {
+                    drawn.beep->duration = 10'000;
+                }
+            };
+        },
+        kSilentPenScale);
     for (int n = 0; n < 4; ++n) {
         TouchTarget(module->sim, Target(n), n < 3);
     }
@@ -246,12 +255,23 @@ TEST_F(Run, SilentModuleStillTimesOutOnceTheScreenIsShown)
     EXPECT_EQ(screen->quitSent, 1);
 }
 
+// A pen held down keeps reporting, as a controller does while it is touched.
 TEST_F(Run, PenHeldDownNeverTimesOut)
 {
     Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
     module->sim.touch(0, 1000, 1000, 10);
     ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.touching && d.progress >= 9; }));
-    EXPECT_FALSE(Ended(1s)); // a hundred idle seconds of this run
+    std::atomic<bool> held{true};
+    std::thread pen([&] {
+        while (held) {
+            module->sim.touch(0, 1000, 1000);
+            std::this_thread::sleep_for(2ms); // the pen's report rate, a fifth of a tick
+        }
+    });
+    const bool ended = Ended(1s); // a hundred seconds of this run
+    held = false;
+    pen.join();
+    EXPECT_FALSE(ended);
     EXPECT_EQ(screen->idleSeconds, 0);
 
     // After the lift the count starts again, and the run times out.
@@ -261,11 +281,79 @@ TEST_F(Run, PenHeldDownNeverTimesOut)
     EXPECT_EQ(screen->idleSeconds, 30);
 }
 
+// A controller unplugged in the middle of a touch sends no pen-up. Its
+// silence ends the run after 30 seconds, as an idle screen's would, while the
+// screen stays as it was at the last report: the idle count, which drives the
+// blinking and the time bar, stays at 0. A pen gone silent on the last
+// target ends the run as complete, so its result is written back.
+TEST_F(Run, PenGoneSilentWithoutALiftEndsTheRun)
+{
+    struct Row
+    {
+        const char* what;
+        int targetsTaken; // before the silent touch, each with its lift
+        bool lastTargetTaken;
+        int finished;
+    };
+    const Row rows[] = {
+        {"a few reports on the first target", 0, false, 0},
+        {"the last target taken", 3, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+        for (int n = 0; n < row.targetsTaken; ++n) {
+            TouchTarget(module->sim, Target(n));
+        }
+        if (row.lastTargetTaken) {
+            TouchTarget(module->sim, Target(row.targetsTaken), false);
+        } else {
+            const Pixel pixel = Target(row.targetsTaken);
+            const auto units = Panel().toUnits(pixel.x, pixel.y);
+            module->sim.touch(0, units.x, units.y, 9);
+        }
+        ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.touching; }));
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(screen->LoopEnded, 1);
+        EXPECT_EQ(screen->Finished, row.finished);
+        EXPECT_EQ(screen->quitSent, 1);
+        EXPECT_EQ(screen->touching, 1);
+        EXPECT_EQ(screen->idleSeconds, 0);
+        EXPECT_EQ(screen->Stored, row.finished);
+        EXPECT_EQ(WroteNothing(), row.finished == 0);
+        screen.reset();
+    }
+}
+
+// All four targets touched at one spot give corners from which no mapping
+// can be made: the run is complete, but nothing reaches the module or the
+// controller, not even the sync.
+TEST_F(Run, FourTargetsTouchedAtOneSpotWriteNothing)
+{
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    const Pixel spot{640, 512};
+    for (int n = 0; n < 4; ++n) {
+        TouchTarget(module->sim, spot);
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(screen->LoopEnded, 1);
+    EXPECT_EQ(screen->Finished, 1);
+    EXPECT_EQ(screen->Collapsed, 1);
+    EXPECT_EQ(screen->Applied, 0);
+    EXPECT_EQ(screen->Stored, 0);
+    EXPECT_EQ(module->Requests(), "3D 49 3F 3D 3D 3D");
+    EXPECT_EQ(module->BranchValues(),
+              (std::vector<uint64_t>{REPORT_FORMAT_CAL4P, REPORT_FORMAT_CAL4P, BRANCH_ENABLE_POINT,
+                                     BRANCH_DISABLE}));
+    EXPECT_TRUE(WroteNothing());
+    EXPECT_EQ(module->sim.record(0, zpsim::kCal), zpsim::defaultRecord(zpsim::kCal));
+}
+
 // The screen in the middle of a touch on the first target: the pen is down,
 // so the count rests and the screen stays as it is.
 TEST_F(Run, ScreenShowsGridTargetProgressAndTimeBar)
 {
-    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0));
+    Start(zpsim::rectRecord(SPLIT_FULL, 0, 0, 0, 0), {}, kSilentPenScale);
     const Pixel target = Target(0);
     const auto units = Panel().toUnits(target.x, target.y);
     module->sim.touch(0, units.x, units.y, 30);

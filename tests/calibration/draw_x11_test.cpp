@@ -360,4 +360,52 @@ TEST_F(DrawTest, Kind31OutlinesStayUntilItsLiftWipesThem)
     ExpectColors(wiped);
 }
 
+// A customised area a few pixels across (or down) leaves the command cells
+// less than a pixel: none is drawn. A size of -1 would reach the server as
+// 65535 and fill the window blue from the cell on.
+TEST(SmallDrawTest, WindowUnderEightPixelsGetsNoCommandCells)
+{
+    struct Row
+    {
+        const char* what;
+        zpsim::Bytes rect;
+        CalRect window;
+    };
+    const Row rows[] = {
+        {"6 pixels wide",
+         zpsim::rectRecord(SPLIT_CUSTOMIZED, 1000, 1010, 0, 2047),
+         {625, 0, 631, 1023}},
+        {"6 pixels high",
+         zpsim::rectRecord(SPLIT_CUSTOMIZED, 0, 2047, 1000, 1012),
+         {0, 500, 1279, 506}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Module module(caltest::DeviceWithArea(row.rect), kScale);
+        ASSERT_TRUE(module.sim.ok()) << module.sim.error();
+        DrawScreen screen(module.port.get(), nullptr);
+        auto run = caltest::RunInBackground(screen);
+        ASSERT_TRUE(screen.WaitForDraw([](const auto& d) { return d.count > 0; }));
+        const CalRect window = caltest::WindowOnScreen(screen.window);
+        EXPECT_EQ(window.left, row.window.left);
+        EXPECT_EQ(window.top, row.window.top);
+        EXPECT_EQ(window.right, row.window.right);
+        EXPECT_EQ(window.bottom, row.window.bottom);
+        {
+            Screenshot shot;
+            ASSERT_TRUE(shot.ok());
+            int blue = 0;
+            for (int x = window.left; x < window.right; ++x) {
+                for (int y = window.top; y < window.bottom; ++y) {
+                    blue += shot.at(x, y) == caltest::kBlue ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(blue, 0);
+        }
+        ASSERT_TRUE(caltest::PressKey("Escape"));
+        run.wait();
+        EXPECT_EQ(screen.LoopEnded, 1);
+    }
+}
+
 } // namespace

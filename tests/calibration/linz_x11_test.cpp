@@ -181,6 +181,7 @@ TEST_F(LinzRun, EveryTouchedTargetGivesTheCalculatedTableInTheModuleAndTheEeprom
         const bool stored = row.failingWord < 0;
         EXPECT_EQ(s.screen->LoopEnded, 1);
         EXPECT_EQ(s.screen->Finished, 1);
+        EXPECT_EQ(s.screen->Collapsed, 0);
         EXPECT_EQ(s.screen->Applied, 1);
         EXPECT_EQ(s.screen->Stored, stored ? 1 : 0);
         EXPECT_EQ(module->Requests(), std::string("3D 49 3F 3D 3D 31 33 ") +
@@ -227,6 +228,33 @@ TEST_F(LinzRun, EveryTouchedTargetGivesTheCalculatedTableInTheModuleAndTheEeprom
         EXPECT_EQ(after[63],
                   zpsim::eepromChecksum(std::span<const uint16_t, 64>(after.data(), 64)));
     }
+}
+
+// The corner targets touched at one spot, the others where they lie: the
+// measured corners make no frame, so neither record goes to the module, no
+// EEPROM word is read or written, and no sync is sent.
+TEST_F(LinzRun, CornerTargetsTouchedAtOneSpotWriteNothing)
+{
+    Start(9);
+    const auto spot = Panel().toUnits(640, 512);
+    for (const int p : s.positions) {
+        const bool corner = p == 0 || p == 4 || p == 20 || p == 24;
+        const Pixel pixel = Target(p);
+        caltest::TouchTarget(module->sim, corner ? spot : Panel().toUnits(pixel.x, pixel.y));
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(s.screen->LoopEnded, 1);
+    EXPECT_EQ(s.screen->Finished, 1);
+    EXPECT_EQ(s.screen->Collapsed, 1);
+    EXPECT_EQ(s.screen->Applied, 0);
+    EXPECT_EQ(s.screen->Stored, 0);
+    EXPECT_EQ(module->Requests(), "3D 49 3F 3D 3D 3D");
+    EXPECT_EQ(module->BranchValues(), (std::vector<uint64_t>{REPORT_FORMAT_LINZ, REPORT_FORMAT_LINZ,
+                                                             BRANCH_ENABLE_POINT, BRANCH_DISABLE}));
+    EXPECT_EQ(module->sim.syncCount(0), 0);
+    EXPECT_EQ(module->sim.eeprom(0), caltest::EepromWithMarks());
+    EXPECT_EQ(module->sim.record(0, zpsim::kLinz), zpsim::defaultRecord(zpsim::kLinz));
+    EXPECT_EQ(module->sim.record(0, zpsim::kCal), zpsim::defaultRecord(zpsim::kCal));
 }
 
 // After two targets: the screen's own grid lines, and the cross of the third

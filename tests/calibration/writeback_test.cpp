@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "cal25p.h"
 #include "cal4p.h"
 #include "cal_support.h"
 #include "eeprom.h"
@@ -18,6 +20,7 @@ using caltest::EepromWithMarks;
 using caltest::Module;
 
 constexpr double kScale = 0.02;
+constexpr int kIdeal[5] = {102, 512, 1024, 1536, 1945}; // the linearization grid
 
 zpsim::Profile ProfileWithEeprom()
 {
@@ -71,18 +74,50 @@ TEST_F(WriteBack, FourPointResultReachesTheModuleAndTheEeprom)
     EXPECT_EQ(screen.Stored, 1);
 }
 
-// A record the module does not take is told apart from the EEPROM's part,
-// which still goes ahead.
-TEST_F(WriteBack, RecordTheModuleDoesNotTakeIsRecorded)
+// A record the module does not take is not kept in the controller either:
+// no EEPROM word is read or written, and the sync still goes.
+TEST_F(WriteBack, RecordTheModuleDoesNotTakeIsNotWrittenToTheEeprom)
 {
-    module.sim.addFault(0, {zpsim::Fault::Silent, 0x00, 0x31});
-    CCal4P screen(module.port.get(), nullptr);
-    TakeCorners(screen);
-    screen.UpdateDriverCalInfo();
+    struct Row
+    {
+        const char* what;
+        bool linearization;
+        int silentRequest;
+        const char* requests;
+    };
+    const Row rows[] = {
+        {"4-point, calibration record", false, 0x31, "31 31 31 43"},
+        {"linearization, calibration record", true, 0x31, "31 31 31 33 43"},
+        {"linearization, linearization record", true, 0x33, "31 33 33 33 43"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        module.sim.clearFaults(0);
+        module.sim.clearFrames(0);
+        const int syncs = module.sim.syncCount(0);
+        module.sim.addFault(0, {zpsim::Fault::Silent, 0x00, row.silentRequest});
+        std::unique_ptr<CalMap> screen;
+        if (row.linearization) {
+            auto linz = std::make_unique<CLinz25Cal>(module.port.get(), nullptr);
+            for (int p = 0; p < 25; ++p) { // every target on its ideal place
+                linz->pointX[p] = kIdeal[p % 5];
+                linz->pointY[p] = kIdeal[p / 5];
+            }
+            linz->CalCalInfo();
+            screen = std::move(linz);
+        } else {
+            auto cal = std::make_unique<CCal4P>(module.port.get(), nullptr);
+            TakeCorners(*cal);
+            screen = std::move(cal);
+        }
+        screen->UpdateDriverCalInfo();
 
-    EXPECT_EQ(module.Requests(), "31 31 31 R0-63 W0-7 W63 43");
-    EXPECT_EQ(screen.Applied, 0);
-    EXPECT_EQ(screen.Stored, 1);
+        EXPECT_EQ(module.Requests(), row.requests);
+        EXPECT_EQ(screen->Applied, 0);
+        EXPECT_EQ(screen->Stored, 0);
+        EXPECT_EQ(module.sim.eeprom(0), EepromWithMarks());
+        EXPECT_EQ(module.sim.syncCount(0), syncs + 1);
+    }
 }
 
 TEST_F(WriteBack, FailedReadStopsReadingAndWritesNoWord)
