@@ -1,5 +1,8 @@
 #include "about.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -63,13 +66,49 @@ QGroupBox* makeInformation(QWidget* page)
     return box;
 }
 
+// Neither the text nor the list's size may change, and the default font is
+// the desktop's: under a wide or large one the item would need scroll bars.
+// Its font shrinks in half points (or single pixels) until the item, as the
+// list's own delegate measures it, fits the viewport without scroll bars.
+void fitItemFont(QListWidget* list, QListWidgetItem* item)
+{
+    list->ensurePolished();
+    const QSize room = list->maximumViewportSize();
+    const auto fits = [list, room] {
+        return list->sizeHintForColumn(0) <= room.width() &&
+               list->sizeHintForRow(0) <= room.height();
+    };
+    if (fits())
+        return;
+    QFont font = list->font();
+    const bool inPoints = font.pointSizeF() > 0;
+    const double step = inPoints ? 0.5 : 1.0;
+    const double smallest = inPoints ? 4.0 : 5.0;
+    double size = inPoints ? font.pointSizeF() : font.pixelSize();
+    // Text grows about in proportion to its size: start near the fit, then
+    // step down past what hinting rounds up.
+    const double scale = std::min(double(room.width()) / std::max(list->sizeHintForColumn(0), 1),
+                                  double(room.height()) / std::max(list->sizeHintForRow(0), 1));
+    size = std::max(smallest, std::floor(size * scale / step) * step);
+    for (;; size -= step) {
+        if (inPoints)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(int(size));
+        item->setFont(font);
+        if (fits() || size - step < smallest)
+            return;
+    }
+}
+
 QListWidget* makeDescription(QWidget* page)
 {
     auto* list = new QListWidget(page);
     list->setFixedSize(356, 240);
     list->setViewMode(QListView::ListMode);
     list->setMovement(QListView::Static);
-    list->addItem(QString::fromLatin1(PRODUCT_DESCRIPTION));
+    auto* item = new QListWidgetItem(QString::fromLatin1(PRODUCT_DESCRIPTION), list);
+    fitItemFont(list, item);
     return list;
 }
 

@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "page.h"
+
 namespace {
 
 // The most the four digits of the read-out can show.
@@ -147,7 +149,8 @@ void LCDRange::stepBy(int delta)
 
 void LCDRange::warn(const char* text)
 {
-    QMessageBox::warning(this, tr("Warning!"), tr(text), QMessageBox::Ok, QMessageBox::NoButton);
+    QMessageBox::warning(MessageParent(this), tr("Warning!"), tr(text), QMessageBox::Ok,
+                         QMessageBox::NoButton);
 }
 
 int toWidgetValue(int64_t value)

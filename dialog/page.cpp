@@ -20,6 +20,11 @@ QString DeviceTitle(const char* path)
     return QString::asprintf("%s - ", "VorlenzTouch") + DevicePathText(path);
 }
 
+QWidget* MessageParent(QWidget* widget)
+{
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
 void CBaseTab::UpdateData(BOOL) {}
 
 void CBaseTab::SetWorkingInfo(void*) {}

@@ -28,6 +28,13 @@ QString DevicePathText(const char* path);
 // node path (a device object keeps at most 35 characters of it).
 QString DeviceTitle(const char* path);
 
+// The parent of every message box a page or one of its widgets shows: the
+// top-level window (the main dialog), never the page. The dialog disables a
+// settings page's tab while its device is absent, which disables the page and
+// every window parented under it, also one already open: such a box would be
+// greyed and deaf to its keys while its modal loop holds the whole program.
+QWidget* MessageParent(QWidget* widget);
+
 // Base of the settings pages: UpdateData(TRUE) copies widgets into the working
 // device, UpdateData(FALSE) the device into the widgets; SetWorkingInfo swaps
 // the device the page edits. InputRejected tells, after UpdateData(TRUE),

@@ -321,5 +321,5 @@ bool CSplitTab::checkedCode(int64_t* code) const
 
 void CSplitTab::warn(const QString& text)
 {
-    QMessageBox::warning(this, tr("Warning!"), text, QMessageBox::Ok);
+    QMessageBox::warning(MessageParent(this), tr("Warning!"), text, QMessageBox::Ok);
 }

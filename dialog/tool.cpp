@@ -236,12 +236,26 @@ CZPObject* CToolTab::device() const
     return static_cast<CZPObject*>(workingInfo);
 }
 
+// The General page's timer also runs inside this page's modal boxes, so the
+// device can go away between a click and the run it asks for: each slot asks
+// again right before it starts something.
+CZPObject* CToolTab::attachedDevice() const
+{
+    CZPObject* working = device();
+    if (working == nullptr || working->port == nullptr ||
+        (working->pnpState.load() & PNP_ONLINE) == 0)
+        return nullptr;
+    return working;
+}
+
 CToolTab::RunOutcome CToolTab::runScreen(CalMap* screen)
 {
     calScreen = screen;
     calScreen->Run();
     if (!calScreen->LoopEnded || !calScreen->Finished)
         return RunOutcome::Abandoned;
+    if (calScreen->Collapsed)
+        return RunOutcome::Collapsed;
     if (!calScreen->Applied)
         return RunOutcome::NotApplied;
     return calScreen->Stored ? RunOutcome::Saved : RunOutcome::NotSaved;
@@ -256,18 +270,27 @@ void CToolTab::endRun()
 void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QString& ok,
                            const QString& ended)
 {
+    QWidget* parent = MessageParent(this);
     switch (outcome) {
     case RunOutcome::Saved:
-        QMessageBox::information(this, title, ok, QMessageBox::Ok);
+        QMessageBox::information(parent, title, ok, QMessageBox::Ok);
         break;
     case RunOutcome::Abandoned:
-        QMessageBox::information(this, title, ended, QMessageBox::Ok);
+        QMessageBox::information(parent, title, ended, QMessageBox::Ok);
+        break;
+    case RunOutcome::Collapsed:
+        // The screen sent and wrote nothing: the module and the controller
+        // keep the calibration they had.
+        QMessageBox::warning(
+            parent, title,
+            tr("\nThe touched points were too close together.\nThe calibration was not applied."),
+            QMessageBox::Ok);
         break;
     case RunOutcome::NotSaved:
         // The module took the result, the controller's EEPROM did not: it is
         // lost at the controller's next start, so it is no success.
         QMessageBox::warning(
-            this, title,
+            parent, title,
             tr("\nThe calibration was applied but could not be saved to the controller."),
             QMessageBox::Ok);
         break;
@@ -275,7 +298,7 @@ void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QStri
         // The module did not answer the result's record: it is not in use,
         // whatever reached the EEPROM.
         QMessageBox::warning(
-            this, title,
+            parent, title,
             tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
             QMessageBox::Ok);
         break;
@@ -284,8 +307,8 @@ void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QStri
 
 void CToolTab::do4pcal()
 {
-    CZPObject* working = device();
-    if (working == nullptr || working->port == nullptr)
+    CZPObject* working = attachedDevice();
+    if (working == nullptr)
         return;
     const RunOutcome outcome = runScreen(new CCal4P(working->port, nullptr));
     showOutcome(outcome, tr("4Pts Calibration"), tr("\n4Pts Calibration is ok."),
@@ -295,11 +318,14 @@ void CToolTab::do4pcal()
 
 void CToolTab::doClear()
 {
+    // No warning either: there was nothing to communicate with.
+    if (attachedDevice() == nullptr)
+        return;
     if (clearParam()) {
         do4pcal();
     } else {
         QMessageBox::warning(
-            this, tr("Warning!"),
+            MessageParent(this), tr("Warning!"),
             tr("\nFailed to communicate with X module.\nPlease contact your supplier."),
             QMessageBox::Ok);
     }
@@ -308,8 +334,8 @@ void CToolTab::doClear()
 
 BOOL CToolTab::clearParam()
 {
-    CZPObject* working = device();
-    if (working == nullptr || working->port == nullptr)
+    CZPObject* working = attachedDevice();
+    if (working == nullptr)
         return FALSE;
     CPort& port = *working->port;
 
@@ -374,14 +400,20 @@ void CToolTab::runLinearization(CalMap* screen)
 
 void CToolTab::doLinz()
 {
-    CZPObject* working = device();
-    if (working == nullptr || working->port == nullptr)
+    if (attachedDevice() == nullptr)
         return;
-    if (CalMap* screen = chooseLinearization(working->port))
-        runLinearization(screen);
+    const LinzChoice choice = chooseLinearization();
+    // The device may have gone while the choice was open.
+    CZPObject* working = attachedDevice();
+    if (working == nullptr)
+        return;
+    if (choice == LinzChoice::NinePoints)
+        runLinearization(new CLinz9Cal(working->port, nullptr));
+    else if (choice == LinzChoice::TwentyFivePoints)
+        runLinearization(new CLinz25Cal(working->port, nullptr));
 }
 
-CalMap* CToolTab::chooseLinearization(CPort* port)
+CToolTab::LinzChoice CToolTab::chooseLinearization()
 {
     // No escape button: Escape and the window's close button leave it open.
     QMessageBox choice(QMessageBox::Information, tr("Linearization"),
@@ -392,16 +424,16 @@ CalMap* CToolTab::chooseLinearization(CPort* port)
     choice.addButton(tr("Cancel"), QMessageBox::ActionRole);
     choice.exec();
     if (choice.clickedButton() == nine)
-        return new CLinz9Cal(port, nullptr);
+        return LinzChoice::NinePoints;
     if (choice.clickedButton() == twentyFive)
-        return new CLinz25Cal(port, nullptr);
-    return nullptr;
+        return LinzChoice::TwentyFivePoints;
+    return LinzChoice::None;
 }
 
 void CToolTab::doDraw()
 {
-    CZPObject* working = device();
-    if (working == nullptr || working->port == nullptr)
+    CZPObject* working = attachedDevice();
+    if (working == nullptr)
         return;
     runScreen(new CDrawTest(working->port, nullptr));
     endRun();

@@ -17,7 +17,6 @@ class QPaintEvent;
 class QProgressBar;
 class QPushButton;
 class CalMap;
-class CPort;
 class CZPObject;
 
 // The curve's drawing area.
@@ -92,19 +91,28 @@ private:
     enum class RunOutcome
     {
         Abandoned, // not every target was taken
+        Collapsed, // every target was taken, but the corners give no mapping
         Saved,     // applied and stored in the controller's EEPROM
         NotSaved,  // applied, but the controller's EEPROM could not take it
         NotApplied // the module did not take the result
     };
+    enum class LinzChoice
+    {
+        None,
+        NinePoints,
+        TwentyFivePoints
+    };
 
     CZPObject* device() const;
+    // The working device when the dialog shows it attached, else nullptr:
+    // nothing may start on a device whose tabs are greyed.
+    CZPObject* attachedDevice() const;
     // Runs `screen` as calScreen; the screen stays until endRun().
     RunOutcome runScreen(CalMap* screen);
     void endRun();
     void showOutcome(RunOutcome outcome, const QString& title, const QString& ok,
                      const QString& ended);
-    // The screen of the linearization the user picks; nullptr for none.
-    CalMap* chooseLinearization(CPort* port);
+    LinzChoice chooseLinearization();
     void runLinearization(CalMap* screen);
     QWidget* buildCurveGroup();
     QWidget* buildFunctionGroup();

@@ -482,6 +482,14 @@ The calibration was applied but could not be saved to the controller.</source>
         <translation>
 The calibration was applied but could not be saved to the controller.</translation>
     </message>
+    <message>
+        <source>
+The touched points were too close together.
+The calibration was not applied.</source>
+        <translation>
+The touched points were too close together.
+The calibration was not applied.</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

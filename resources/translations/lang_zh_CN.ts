@@ -482,6 +482,14 @@ The calibration was applied but could not be saved to the controller.</source>
         <translation>
 校准已应用，但无法保存到控制器。</translation>
     </message>
+    <message>
+        <source>
+The touched points were too close together.
+The calibration was not applied.</source>
+        <translation>
+触摸的各点彼此太近。
+校准未应用。</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

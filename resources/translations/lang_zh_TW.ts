@@ -482,6 +482,14 @@ The calibration was applied but could not be saved to the controller.</source>
         <translation>
 校準已套用，但無法儲存到控制器。</translation>
     </message>
+    <message>
+        <source>
+The touched points were too close together.
+The calibration was not applied.</source>
+        <translation>
+觸控的各點彼此太近。
+校正未套用。</translation>
+    </message>
 </context>
 <context>
     <name>AboutTab</name>

@@ -6,12 +6,16 @@
 #include <memory>
 #include <utility>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -102,16 +106,28 @@ class AboutTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void pageIsArrangedAsInformationAboveDescription();
     void informationLinesUseSystemFontBoldForBrandAndVersion();
     void descriptionKeepsItsExactText();
     void textsFollowTheCatalogueButCopyrightAndReleaseStay_data();
     void textsFollowTheCatalogueButCopyrightAndReleaseStay();
+    void wholeDescriptionShowsWithoutScrolling_data();
+    void wholeDescriptionShowsWithoutScrolling();
+
+private:
+    QFont defaultFont_;
 };
 
 void AboutTest::initTestCase()
 {
     QCOMPARE(qInitResources_Zentapad(), 1);
+    defaultFont_ = QApplication::font();
+}
+
+void AboutTest::cleanup()
+{
+    QApplication::setFont(defaultFont_);
 }
 
 void AboutTest::pageIsArrangedAsInformationAboveDescription()
@@ -214,6 +230,45 @@ void AboutTest::textsFollowTheCatalogueButCopyrightAndReleaseStay()
     QCOMPARE(lines.text[1]->text(), QString::fromLatin1(ZENTAPAD_COPYRIGHT));
     QCOMPARE(lines.text[2]->text(), brand);
     QCOMPARE(lines.text[3]->text(), version);
+}
+
+void AboutTest::wholeDescriptionShowsWithoutScrolling_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<bool>("fitsAsItIs");
+    QTest::newRow("the platform's default") << QApplication::font() << false;
+    QTest::newRow("DejaVu Sans 12") << QFont(QStringLiteral("DejaVu Sans"), 12) << false;
+    QTest::newRow("DejaVu Serif 16") << QFont(QStringLiteral("DejaVu Serif"), 16) << false;
+    QTest::newRow("DejaVu Sans Mono 11") << QFont(QStringLiteral("DejaVu Sans Mono"), 11) << false;
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(22);
+    QTest::newRow("DejaVu Sans at 22 pixels") << pixels << false;
+    QTest::newRow("DejaVu Sans 6, which fits as it is")
+        << QFont(QStringLiteral("DejaVu Sans"), 6) << true;
+}
+
+// Neither scroll bar has a range once the list has laid its item out, and
+// the item lies wholly inside the viewport.
+void AboutTest::wholeDescriptionShowsWithoutScrolling()
+{
+    QFETCH(QFont, font);
+    QFETCH(bool, fitsAsItIs);
+    QApplication::setFont(font);
+    AboutTab page(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QListWidget* list = linesOf(page).list;
+    QVERIFY(list);
+    QCOMPARE(list->item(0)->text(), QString::fromLatin1(DESCRIPTION));
+    QCOMPARE(list->size(), QSize(356, 240));
+
+    QTRY_VERIFY(!list->visualItemRect(list->item(0)).isEmpty());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), list->horizontalScrollBar()->minimum());
+    QCOMPARE(list->verticalScrollBar()->maximum(), list->verticalScrollBar()->minimum());
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
+    // A text that fits keeps the desktop's font.
+    if (fitsAsItIs)
+        QCOMPARE(QFontInfo(list->item(0)->font()).pointSize(), QFontInfo(font).pointSize());
 }
 
 QTEST_MAIN(AboutTest)

@@ -6,11 +6,15 @@
 // received in short.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <linux/hiddev.h>
@@ -28,6 +32,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "device.h"
 #include "main.h"
 #include "nodelist.h"
 #include "simulator.h"
@@ -84,6 +89,9 @@ public:
     QStringList titles;
     QStringList texts;
     QList<QMessageBox::Icon> icons;
+    // Runs once, inside the first box's modal loop, before that box is
+    // answered: what happens meanwhile, as the General page's timer would.
+    std::function<void()> whileFirstOpen;
 
 private:
     void answerActiveBox()
@@ -91,6 +99,8 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible() || box == answered_)
             return;
+        if (whileFirstOpen)
+            std::exchange(whileFirstOpen, {})();
         for (QAbstractButton* button : box->buttons()) {
             if (!answer_.isEmpty() && button->text() == answer_) {
                 record(box);
@@ -116,6 +126,19 @@ private:
     // A box answered already, until it goes; a later box may reuse its address.
     QPointer<QMessageBox> answered_;
 };
+
+// Waits for the receive thread's store of a device's plug-and-play state
+// without running the event loop, so the General page's own timer can't act
+// before the test does.
+inline bool waitForPnpState(const CZPObject& device, uint8_t state)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (device.pnpState.load() == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 // Answers the HID queries for regular files the tests write: "dev XXXX"
 // answers the hiddev query, "raw XXXX" only the hidraw one; anything else

@@ -26,7 +26,7 @@ using Key = std::pair<QString, QString>; // context, source text
 const char* const FAIL_X = "\nFailed to communicate with X module.\nPlease contact your supplier.";
 
 // Every text that the pages translate and that the catalogue must hold.
-const std::array<std::pair<const char*, const char*>, 107> ENTRIES = {{
+const std::array<std::pair<const char*, const char*>, 108> ENTRIES = {{
     {"CZentapad", "OK"},
     {"CZentapad", "Cancel"},
     {"CZentapad", "Apply"},
@@ -132,6 +132,7 @@ const std::array<std::pair<const char*, const char*>, 107> ENTRIES = {{
     {"CToolTab", "Warning!"},
     {"CToolTab", FAIL_X},
     {"CToolTab", "\nThe calibration was applied but could not be saved to the controller."},
+    {"CToolTab", "\nThe touched points were too close together.\nThe calibration was not applied."},
     {"AboutTab", "Information"},
     {"AboutTab", "Touch Screen Utility"},
     {"AboutTab", "Vorlenz Touch"},

@@ -45,6 +45,8 @@ const QString kNotSaved =
     QStringLiteral("\nThe calibration was applied but could not be saved to the controller.");
 const QString kNoModule =
     QStringLiteral("\nFailed to communicate with X module.\nPlease contact your supplier.");
+const QString kCollapsed = QStringLiteral(
+    "\nThe touched points were too close together.\nThe calibration was not applied.");
 
 int formatsSent(const zpsim::Simulator& sim, uint64_t format)
 {
@@ -112,6 +114,13 @@ void touchNineTargets(zpsim::Simulator& sim)
         touch(sim, ideal[k % 3] + 8 + k, ideal[k / 3] - 6 + k);
 }
 
+// Every target touched at one spot: the corners coincide and give no mapping.
+void touchOneSpot(zpsim::Simulator& sim, int targets)
+{
+    for (int n = 0; n < targets; ++n)
+        touch(sim, 1000, 1000);
+}
+
 void pressEscape()
 {
     std::system("xdotool key Escape");
@@ -172,7 +181,7 @@ void ToolScreensTest::cleanup()
 void ToolScreensTest::runEndsWithItsMessage_data()
 {
     QTest::addColumn<bool>("linearize");   // the 9-point linearization, else the 4-point
-    QTest::addColumn<QString>("action");   // "touch" or "escape"
+    QTest::addColumn<QString>("action");   // "touch", "one spot" or "escape"
     QTest::addColumn<int>("silentWord");   // an EEPROM word the module never answers; -1 none
     QTest::addColumn<int>("silentRecord"); // a record request it never answers; -1 none
     QTest::addColumn<QMessageBox::Icon>("icon");
@@ -186,6 +195,8 @@ void ToolScreensTest::runEndsWithItsMessage_data()
         << false << "touch" << 50 << -1 << QMessageBox::Warning << kNotSaved;
     QTest::newRow("4-point, the module does not take the record")
         << false << "touch" << -1 << 0x31 << QMessageBox::Warning << kNoModule;
+    QTest::newRow("4-point, every target at one spot")
+        << false << "one spot" << -1 << -1 << QMessageBox::Warning << kCollapsed;
     QTest::newRow("9-point, stored")
         << true << "touch" << -1 << -1 << QMessageBox::Information << "\nLinearization is ok.";
     QTest::newRow("9-point, abandoned") << true << "escape" << -1 << -1 << QMessageBox::Information
@@ -194,6 +205,8 @@ void ToolScreensTest::runEndsWithItsMessage_data()
         << true << "touch" << 12 << -1 << QMessageBox::Warning << kNotSaved;
     QTest::newRow("9-point, the module does not take the record")
         << true << "touch" << -1 << 0x33 << QMessageBox::Warning << kNoModule;
+    QTest::newRow("9-point, every target at one spot")
+        << true << "one spot" << -1 << -1 << QMessageBox::Warning << kCollapsed;
 }
 
 void ToolScreensTest::runEndsWithItsMessage()
@@ -221,11 +234,15 @@ void ToolScreensTest::runEndsWithItsMessage()
         sim.addFault(0, {zpsim::Fault::Silent, 0x00, silentRecord});
     sim.clearFrames(0);
     const std::vector<uint16_t> eepromBefore = sim.eeprom(0);
+    const zpsim::Bytes calBefore = sim.record(0, zpsim::kCal);
+    const zpsim::Bytes linzBefore = sim.record(0, zpsim::kLinz);
 
     const uint64_t format = linearize ? REPORT_FORMAT_LINZ : REPORT_FORMAT_CAL4P;
     std::function<void()> act = pressEscape;
     if (action == QLatin1String("touch"))
         act = [&sim, linearize] { linearize ? touchNineTargets(sim) : touchFourTargets(sim); };
+    if (action == QLatin1String("one spot"))
+        act = [&sim, linearize] { touchOneSpot(sim, linearize ? 9 : 4); };
     const QString title =
         linearize ? QStringLiteral("Linearization") : QStringLiteral("4Pts Calibration");
     {
@@ -245,9 +262,16 @@ void ToolScreensTest::runEndsWithItsMessage()
     QCOMPARE(sim.branch(0), uint64_t{BRANCH_DISABLE});
 
     const QString requests = requestsOf(sim, 0);
-    const bool stored = action == QLatin1String("touch") && silentWord < 0;
+    const bool touched = action == QLatin1String("touch");
+    // The controller keeps only what the module took.
+    const bool stored = touched && silentWord < 0 && silentRecord < 0;
     // The screens send the sync request after every write-back, stored or not.
-    QCOMPARE(sim.syncCount(0), action == QLatin1String("touch") ? 1 : 0);
+    QCOMPARE(sim.syncCount(0), touched ? 1 : 0);
+    if (action == QLatin1String("one spot")) {
+        // Not applied: the module keeps its records.
+        QCOMPARE(bytesOf(sim.record(0, zpsim::kCal)), bytesOf(calBefore));
+        QCOMPARE(bytesOf(sim.record(0, zpsim::kLinz)), bytesOf(linzBefore));
+    }
     if (linearize) {
         // Whatever the run gave, the record is read back for the curve.
         QVERIFY2(requests.endsWith(QStringLiteral("3D 34")), qPrintable(requests));
@@ -256,7 +280,7 @@ void ToolScreensTest::runEndsWithItsMessage()
         for (const tagLinzCell& cell : device->linzInfo.grid)
             grid = grid || cell.dx != 0 || cell.dy != 0;
         // A linearization record the module did not take is not there to read.
-        QCOMPARE(grid, action == QLatin1String("touch") && silentRecord != 0x33);
+        QCOMPARE(grid, touched && silentRecord != 0x33);
     } else {
         QVERIFY2(requests.endsWith(QStringLiteral("3D")), qPrintable(requests));
         QCOMPARE(device->linzInfo.grid[7].dx, int16_t{99});

@@ -146,6 +146,17 @@ struct Rig
     }
     bool ok() const { return page != nullptr; }
 
+    // The module tells of the unplug and the General page shows it, as its
+    // timer would: the Tool tab goes grey.
+    bool unplug()
+    {
+        sim.sendNotification(0, false);
+        if (!waitForPnpState(*dialog->devices[0], PNP_CHANGED))
+            return false;
+        qobject_cast<CGeneralTab*>(dialog->tabWidget->widget(0))->changeIcon();
+        return !dialog->tabWidget->isTabEnabled(dialog->tabWidget->indexOf(page));
+    }
+
     zpsim::Simulator sim;
     std::unique_ptr<CZentapad> dialog;
     CToolTab* page;
@@ -169,6 +180,9 @@ private slots:
     void clearWithAFailureWarnsAndRunsNoCalibration();
     void clearThatSucceedsRunsTheCalibration();
     void cancelledChoiceRunsAndRereadsNothing();
+    void nothingStartsOnADeviceShownAbsent_data();
+    void nothingStartsOnADeviceShownAbsent();
+    void linearizationChosenAfterAnUnplugDoesNotStart();
     void idealGridLiesOnItsPixelsWithTheMeasuredGridOverIt();
     void measuredPointsTruncateTowardZero();
 };
@@ -417,6 +431,79 @@ void ToolTest::cancelledChoiceRunsAndRereadsNothing()
              QStringList{QStringLiteral("\nPlease select the calibration which you want.")});
     QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Information});
     QCOMPARE(requestsOf(rig.sim, 0), QString());
+}
+
+void ToolTest::nothingStartsOnADeviceShownAbsent_data()
+{
+    QTest::addColumn<QString>("slot");
+    for (const char* slot : {"do4pcal", "doClear", "clearParam", "doLinz", "doDraw"})
+        QTest::newRow(slot) << QString::fromLatin1(slot);
+}
+
+// No screen, no request, no box, and the cached record as it was.
+void ToolTest::nothingStartsOnADeviceShownAbsent()
+{
+    QFETCH(QString, slot);
+    auto profile = profileOf({"/dev/ttyS0"});
+    std::array<int16_t, 50> grid{};
+    grid[14] = 21;
+    profile.devices[0].records[zpsim::kLinz] = zpsim::linzRecord(kOldCorners, grid);
+    Rig rig(profile);
+    QVERIFY(rig.ok());
+    CToolTab* page = rig.page;
+    QVERIFY(rig.unplug());
+    const tagLinzInfo cached = rig.dialog->devices[0]->linzInfo;
+    zentapad::SetTimeScale(kTimeScale);
+    rig.sim.clearFrames(0);
+
+    MessageCatcher boxes(QStringLiteral("9 Points"));
+    BarWatcher bar(page);
+    if (slot == QLatin1String("do4pcal"))
+        page->do4pcal();
+    else if (slot == QLatin1String("doClear"))
+        page->doClear();
+    else if (slot == QLatin1String("clearParam"))
+        QCOMPARE(page->clearParam(), BOOL(FALSE));
+    else if (slot == QLatin1String("doLinz"))
+        page->doLinz();
+    else
+        page->doDraw();
+
+    QCOMPARE(boxes.titles, QStringList());
+    QCOMPARE(requestsOf(rig.sim, 0), QString());
+    QVERIFY(!bar.shown);
+    QVERIFY(page->calScreen == nullptr);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&rig.dialog->devices[0]->linzInfo),
+                        sizeof(tagLinzInfo)),
+             QByteArray(reinterpret_cast<const char*>(&cached), sizeof(tagLinzInfo)));
+}
+
+// The General page's timer runs inside the choice box's loop: the unplug it
+// shows there turns "9 Points" into nothing, not a run on an absent device.
+void ToolTest::linearizationChosenAfterAnUnplugDoesNotStart()
+{
+    Rig rig(profileOf({"/dev/ttyS0"}));
+    QVERIFY(rig.ok());
+    CZPObject* device = rig.dialog->devices[0];
+    // A cache that differs from the module's record: a re-read shows.
+    device->linzInfo.grid[7].dx = 99;
+    zentapad::SetTimeScale(kTimeScale);
+    bool unplugged = false;
+
+    MessageCatcher boxes(QStringLiteral("9 Points"));
+    boxes.whileFirstOpen = [&] {
+        unplugged = rig.unplug();
+        rig.sim.clearFrames(0);
+    };
+    rig.page->doLinz();
+
+    QVERIFY(unplugged);
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Linearization")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral("\nPlease select the calibration which you want.")});
+    QCOMPARE(requestsOf(rig.sim, 0), QString());
+    QVERIFY(rig.page->calScreen == nullptr);
+    QCOMPARE(device->linzInfo.grid[7].dx, int16_t{99});
 }
 
 // The ideal lines at their pixel columns and rows, the all-zero measured grid
