@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds the program and the module
-# simulator, starts the simulator unless an X input module already publishes
-# its device table, and runs Zentapad on your display.
+# simulator, starts the simulator unless an X input module (or another
+# simulator) already holds its device table, and runs Zentapad on your display.
 #
 # While Zentapad runs against the simulator, lines typed at the terminal go to
 # the simulator as commands (unplug 1, fault 0 silent, ...). When Zentapad ends
@@ -58,9 +58,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The device table (key 1324 = 0x52c). A module keeps it attached; one that
-# nobody has attached is a leftover of an earlier run without a module, and
-# the simulator will not start over it.
+# The device table (key 1324 = 0x52c). A module keeps it attached, and so
+# does a simulator (another run of this script's, say); one that nobody has
+# attached is a leftover of an earlier run without a module, and the
+# simulator will not start over it.
 table_line() { ipcs -m | awk 'tolower($1) == "0x0000052c"'; }
 
 start_simulator() {
@@ -68,12 +69,12 @@ start_simulator() {
     line=$(table_line)
     if [ -n "$line" ]; then
         if [ "$(echo "$line" | awk '{print $6}')" != 0 ]; then
-            echo "=== an X input module's device table is in use: running against it"
+            echo "=== another X input module or simulator (another scripts/run.sh?) holds the device table (key 1324): Zentapad runs against it"
             return
         fi
         echo "=== removing a leftover device table that no module has attached"
         if ! ipcrm -M 0x52c 2>/dev/null; then
-            echo "=== cannot remove it (not yours?): running against it"
+            echo "=== cannot remove it (not yours?): Zentapad runs against it"
             return
         fi
     fi
@@ -117,12 +118,23 @@ screenshot_tabs() {
     mkdir -p "$shots"
     local sock=
     [ -n "$sim_pid" ] && sock=$workdir/sim.sock
-    PYTHONPATH="$here/tests/e2e" ZENTAPAD_BIN="$bin" SHOTS="$shots" SIM_SOCK="$sock" \
+    PYTHONPATH="$here/tests/e2e" ZENTAPAD_BIN="$bin" SHOTS="$shots" SIM_SOCK="$sock" HERE="$here" \
         python3 - <<'EOF'
-import os, subprocess, time
+import glob, os, re, subprocess, time
+import xml.etree.ElementTree as ET
 import zentapad_e2e as e2e
 
 shots = os.environ["SHOTS"]
+
+
+def title(source):
+    """A box's title in any of the catalogues' languages: it follows the locale."""
+    names = {source}
+    for ts in glob.glob(os.path.join(os.environ["HERE"], "resources/translations/*.ts")):
+        for message in ET.parse(ts).iter("message"):
+            if message.findtext("source") == source and message.findtext("translation"):
+                names.add(message.findtext("translation"))
+    return "(%s)" % "|".join(re.escape(n) for n in sorted(names))
 
 
 def save(name, window="root"):
@@ -140,7 +152,7 @@ def tool_screen(app, win, sim, row, fmt, drive, name):
     win.key(*(["Tab"] * (row - focused)), "space")
     focused = row
     if row == 2:
-        app.message_box("Linearization")
+        app.message_box(title("Linearization"))
         e2e.xdotool("key", "space")  # "9 Points"
     sim.wait_for_format(0, fmt)
     drive()
@@ -148,7 +160,7 @@ def tool_screen(app, win, sim, row, fmt, drive, name):
     save(name)
     e2e.xdotool("key", "Escape")
     if row != 3:  # the draw test ends without a message
-        app.close_message_box("Linearization" if row == 2 else "4Pts Calibration")
+        app.close_message_box(title("Linearization" if row == 2 else "4Pts Calibration"))
 
 
 def touch(sim, x, y):

@@ -151,6 +151,11 @@ std::optional<Bytes> answer(DeviceData& data, const Bytes& payload)
     }
 }
 
+bool reachesController(const Bytes& payload)
+{
+    return !payload.empty() && (payload[0] == kClassEepromRead || payload[0] == kClassEepromWrite);
+}
+
 Bytes shorten(const Bytes& reply, int payloadBytes)
 {
     const size_t keep =

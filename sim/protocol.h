@@ -57,6 +57,10 @@ struct DeviceData
 // module does not answer it. Set requests and EEPROM writes change `data`.
 std::optional<Bytes> answer(DeviceData& data, const Bytes& payload);
 
+// Whether the request goes through the module to the controller itself
+// (EEPROM reads and writes), so that a controller that is gone cannot answer it.
+bool reachesController(const Bytes& payload);
+
 // A reply cut down to `payloadBytes` payload bytes, its length byte adjusted.
 Bytes shorten(const Bytes& reply, int payloadBytes);
 

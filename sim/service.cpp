@@ -1,6 +1,7 @@
 #include "state.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zpsim::detail {
 
@@ -57,9 +58,13 @@ std::optional<Fault> takeFault(Device& device, uint8_t cls, uint8_t code)
     return std::nullopt;
 }
 
-void handleFrame(Device& device, const Bytes& frame, Clock::time_point now)
+void handleFrame(Device& device, const Bytes& frame, Clock::time_point now, bool pluggedIn)
 {
     const Bytes payload(frame.begin() + 2, frame.end());
+    // Nothing at the other end to answer, so no fault has a say either.
+    if (!pluggedIn && reachesController(payload)) {
+        return;
+    }
     // A one-byte payload has no code; it still meets the faults of its class.
     const uint8_t code = payload.size() > 1 ? payload[1] : 0;
     const std::optional<Fault> fault = takeFault(device, payload[0], code);
@@ -80,7 +85,7 @@ void handleFrame(Device& device, const Bytes& frame, Clock::time_point now)
     queueToUtility(device, *reply);
 }
 
-bool receive(Device& device, Clock::time_point now)
+bool receive(Device& device, Clock::time_point now, bool pluggedIn)
 {
     bool logged = false;
     uint8_t chunk[kReadChunk];
@@ -93,7 +98,7 @@ bool receive(Device& device, Clock::time_point now)
             if (device.parser.feed(chunk[i])) {
                 device.frames.push_back({now, device.parser.frame()});
                 logged = true;
-                handleFrame(device, device.parser.frame(), now);
+                handleFrame(device, device.parser.frame(), now, pluggedIn);
             }
         }
     }
@@ -115,13 +120,27 @@ void releaseDue(Device& device, Clock::time_point now)
 
 } // namespace
 
-void queueToUtility(Device& device, const Bytes& bytes)
+bool queueToUtility(Device& device, const Bytes& bytes)
 {
     if (device.pending.size() + bytes.size() > kMaxPending) {
-        return;
+        return false;
     }
     device.pending.insert(device.pending.end(), bytes.begin(), bytes.end());
     flushPending(device);
+    return true;
+}
+
+bool pluggedIn(const Simulator::State& state, size_t dev)
+{
+    if (dev >= state.devices.size()) {
+        return false;
+    }
+    if (state.table.base == nullptr) {
+        return state.devices[dev].profile.state == 0;
+    }
+    return std::atomic_ref<int32_t>(
+               *reinterpret_cast<int32_t*>(state.table.base + kStateOffset + 4 * dev))
+               .load(std::memory_order_acquire) == 0;
 }
 
 void serve(Simulator::State& state)
@@ -132,8 +151,9 @@ void serve(Simulator::State& state)
         const Clock::time_point now = Clock::now();
         bool logged = false;
         bool waiting = false;
-        for (Device& device : state.devices) {
-            logged = receive(device, now) || logged;
+        for (size_t i = 0; i < state.devices.size(); ++i) {
+            Device& device = state.devices[i];
+            logged = receive(device, now, pluggedIn(state, i)) || logged;
             releaseDue(device, now);
             flushPending(device);
             waiting = waiting || !device.delayed.empty() || !device.pending.empty();

@@ -28,9 +28,18 @@ void queuePoint(Device& d, uint8_t status, int x, int y)
     y = std::clamp(y, 0, kMaxCoordinate);
     d.penX = x;
     d.penY = y;
-    detail::queueToUtility(d, {static_cast<uint8_t>(status | 0x80), static_cast<uint8_t>(x >> 7),
-                               static_cast<uint8_t>(x & 0x7F), static_cast<uint8_t>(y >> 7),
-                               static_cast<uint8_t>(y & 0x7F)});
+    if (detail::queueToUtility(d, {static_cast<uint8_t>(status | 0x80),
+                                   static_cast<uint8_t>(x >> 7), static_cast<uint8_t>(x & 0x7F),
+                                   static_cast<uint8_t>(y >> 7), static_cast<uint8_t>(y & 0x7F)})) {
+        ++((status & kPenDown) != 0 ? d.reports.down : d.reports.up);
+    }
+}
+
+// The device that touches can reach: one that exists and is plugged in.
+Device* touchable(Simulator::State& state, int dev)
+{
+    Device* d = state.device(dev);
+    return d != nullptr && detail::pluggedIn(state, static_cast<size_t>(dev)) ? d : nullptr;
 }
 
 } // namespace
@@ -196,43 +205,60 @@ void Simulator::sendNotification(int dev, bool attached)
     detail::queueToUtility(*d, {0x0A, 0x03, 0x00, 0x3F, static_cast<uint8_t>(attached ? 1 : 0)});
 }
 
-void Simulator::sendPoint(int dev, uint8_t status, int x, int y)
+bool Simulator::sendPoint(int dev, uint8_t status, int x, int y)
 {
     std::lock_guard lock(state_->mutex);
-    if (Device* d = state_->device(dev)) {
-        queuePoint(*d, status, x, y);
-    }
-}
-
-void Simulator::touch(int dev, int x, int y, int reports)
-{
-    std::lock_guard lock(state_->mutex);
-    if (Device* d = state_->device(dev)) {
-        for (int i = 0; i < reports; ++i) {
-            queuePoint(*d, kPenDown, x, y);
-        }
-    }
-}
-
-void Simulator::stroke(int dev, int x1, int y1, int x2, int y2, int steps)
-{
-    std::lock_guard lock(state_->mutex);
-    Device* d = state_->device(dev);
+    Device* d = touchable(*state_, dev);
     if (d == nullptr) {
-        return;
+        return false;
+    }
+    queuePoint(*d, status, x, y);
+    return true;
+}
+
+bool Simulator::touch(int dev, int x, int y, int reports)
+{
+    std::lock_guard lock(state_->mutex);
+    Device* d = touchable(*state_, dev);
+    if (d == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < reports; ++i) {
+        queuePoint(*d, kPenDown, x, y);
+    }
+    return true;
+}
+
+bool Simulator::stroke(int dev, int x1, int y1, int x2, int y2, int steps)
+{
+    std::lock_guard lock(state_->mutex);
+    Device* d = touchable(*state_, dev);
+    if (d == nullptr) {
+        return false;
     }
     steps = std::max(steps, 1);
     for (int i = 0; i <= steps; ++i) {
         queuePoint(*d, kPenDown, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     }
+    return true;
 }
 
-void Simulator::lift(int dev)
+bool Simulator::lift(int dev)
 {
     std::lock_guard lock(state_->mutex);
-    if (Device* d = state_->device(dev)) {
-        queuePoint(*d, kPenUp, d->penX, d->penY);
+    Device* d = touchable(*state_, dev);
+    if (d == nullptr) {
+        return false;
     }
+    queuePoint(*d, kPenUp, d->penX, d->penY);
+    return true;
+}
+
+Simulator::ReportCounts Simulator::reports(int dev) const
+{
+    std::lock_guard lock(state_->mutex);
+    const Device* d = state_->device(dev);
+    return d != nullptr ? d->reports : ReportCounts{};
 }
 
 ScreenTransform::Units ScreenTransform::toUnits(int px, int py) const

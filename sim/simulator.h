@@ -162,15 +162,27 @@ public:
 
     // Toward the utility. What does not fit in the ring waits in the
     // simulator and follows in order as the utility reads; nothing is dropped.
-    void sendNotification(int dev, bool attached);         // also updates the table's state word
-    void sendPoint(int dev, uint8_t status, int x, int y); // 14-bit X and Y
+    void sendNotification(int dev, bool attached); // also updates the table's state word
     void sendRaw(int dev, const Bytes& bytes);
+    // Touch reports. A controller whose table state word is not 0 (unplugged,
+    // or absent from the start) is not there to touch: these send nothing for
+    // it and return false, as they do for a device that does not exist.
+    bool sendPoint(int dev, uint8_t status, int x, int y); // 14-bit X and Y
     // Touches in controller units (map screen pixels with ScreenTransform):
     // `reports` pen-down reports at one point, a stroke of `steps` + 1
     // points, and one pen-up report where the pen last was.
-    void touch(int dev, int x, int y, int reports = 1);
-    void stroke(int dev, int x1, int y1, int x2, int y2, int steps);
-    void lift(int dev);
+    bool touch(int dev, int x, int y, int reports = 1);
+    bool stroke(int dev, int x1, int y1, int x2, int y2, int steps);
+    bool lift(int dev);
+
+    // Touch reports sent toward the utility since the start, those still
+    // waiting for room in the ring included: by the status's pen bit.
+    struct ReportCounts
+    {
+        uint64_t down = 0;
+        uint64_t up = 0;
+    };
+    ReportCounts reports(int dev) const;
 
     // Frames received from the utility, oldest first.
     std::vector<ReceivedFrame> frames(int dev) const;
@@ -178,6 +190,8 @@ public:
     // Waits until at least `n` frames have been received from `dev`.
     bool waitForFrames(int dev, size_t n, Millis timeout) const;
 
+    // An unplugged controller answers no EEPROM request either (the module's
+    // own requests it still answers); faults are not consulted for those.
     void addFault(int dev, Fault fault);
     void clearFaults(int dev); // failing EEPROM words and unsent late replies included
     void failEepromWord(int dev, int address); // reads and writes of it get no reply

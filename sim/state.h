@@ -38,6 +38,7 @@ struct Device
     std::deque<uint8_t> pending;
     int penX = 0; // where the last touch report was
     int penY = 0;
+    Simulator::ReportCounts reports;
 
     detail::RingView ring(Ring which) const
     {
@@ -81,10 +82,15 @@ bool build(Simulator::State& state);
 void teardown(Simulator::State& state);
 void writeTableWord(Simulator::State& state, size_t offset, int32_t value);
 
+// Whether the controller in slot `dev` is there: its table state word is 0.
+// Without a table, the profile's state says. The caller holds the mutex.
+bool pluggedIn(const Simulator::State& state, size_t dev);
+
 // The service thread's body.
 void serve(Simulator::State& state);
-// Queues bytes for the utility and pushes what fits; the caller holds the mutex.
-void queueToUtility(Device& device, const Bytes& bytes);
+// Queues bytes for the utility and pushes what fits; the caller holds the
+// mutex. False when they were dropped, the queue being full.
+bool queueToUtility(Device& device, const Bytes& bytes);
 
 } // namespace detail
 

@@ -33,6 +33,11 @@ bool coordinate(const std::string& text, int& out)
     return v.has_value();
 }
 
+std::string unplugged(const std::string& dev)
+{
+    return "device " + dev + " is unplugged: it sends no touch reports";
+}
+
 // The rest of the line after the first `skip` words, for hex that may hold spaces.
 std::string restAfterWords(const std::string& line, size_t skip)
 {
@@ -147,7 +152,9 @@ std::string Console::touch(const Args& a)
     if (!reports) {
         return error("reports must be 1 to 10000");
     }
-    sim_.touch(dev, x, y, static_cast<int>(*reports));
+    if (!sim_.touch(dev, x, y, static_cast<int>(*reports))) {
+        return error(unplugged(a[1]));
+    }
     return "ok touch " + a[1] + " " + a[2] + " " + a[3];
 }
 
@@ -172,7 +179,9 @@ std::string Console::stroke(const Args& a)
     if (!steps) {
         return error("steps must be 1 to 10000");
     }
-    sim_.stroke(dev, p[0], p[1], p[2], p[3], static_cast<int>(*steps));
+    if (!sim_.stroke(dev, p[0], p[1], p[2], p[3], static_cast<int>(*steps))) {
+        return error(unplugged(a[1]));
+    }
     return "ok stroke " + a[1];
 }
 
@@ -296,17 +305,31 @@ void Console::releasePointer()
     pointerDown_ = false;
 }
 
-void Console::pointerSample(bool down, int x, int y)
+// An unplugged device takes none of these reports; the pen's state is kept
+// all the same, so a plug while the button is held goes on with the touch.
+void Console::pointerSample(const PointerSample& sample)
 {
     if (pointerDevice_ < 0) {
         return;
     }
-    if (down) {
+    const auto [x, y] = sample.at;
+    // A press's report stands for this sample's while the button stays down.
+    bool pressedLast = false;
+    for (const ButtonChange change : sample.changes) {
+        pressedLast = change == ButtonChange::Pressed;
+        if (pressedLast) {
+            sim_.touch(pointerDevice_, x, y);
+        } else if (pointerDown_) {
+            sim_.lift(pointerDevice_);
+        }
+        pointerDown_ = pressedLast;
+    }
+    if (sample.down && !pressedLast) {
         sim_.touch(pointerDevice_, x, y);
-    } else if (pointerDown_) {
+    } else if (!sample.down && pointerDown_) {
         sim_.lift(pointerDevice_);
     }
-    pointerDown_ = down;
+    pointerDown_ = sample.down;
 }
 
 std::string Console::dump() const

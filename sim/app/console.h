@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pointer.h"
 #include "scenario.h"
 #include "simulator.h"
 
@@ -25,9 +26,10 @@ public:
 
     // The device the X pointer is forwarded to, or -1.
     int pointerDevice() const { return pointerDevice_; }
-    // One pointer sample in controller units: reports while button 1 is held,
-    // one pen-up report when it is let go.
-    void pointerSample(bool down, int x, int y);
+    // One pointer sample in controller units: a pen-down report for each
+    // press and a pen-up report for each release, in their order, and a
+    // pen-down report at every sample while button 1 is held.
+    void pointerSample(const PointerSample& sample);
 
 private:
     using Args = std::vector<std::string>;

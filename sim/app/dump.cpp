@@ -53,8 +53,10 @@ std::string deviceJson(const Simulator& sim, const Scenario& scenario, int dev)
     char branch[24];
     std::snprintf(branch, sizeof branch, "0x%llX",
                   static_cast<unsigned long long>(sim.branch(dev)));
+    const Simulator::ReportCounts reports = sim.reports(dev);
     out += "],\"branch\":" + quoted(branch) + ",\"sync\":" + std::to_string(sim.syncCount(dev)) +
-           ",\"frames\":[";
+           ",\"reports_down\":" + std::to_string(reports.down) +
+           ",\"reports_up\":" + std::to_string(reports.up) + ",\"frames\":[";
     const auto frames = sim.frames(dev);
     for (size_t i = 0; i < frames.size(); ++i) {
         out += std::string(i ? "," : "") + "{\"ms\":" + milliseconds(frames[i].at - sim.started()) +

@@ -183,13 +183,17 @@ bool Program::step(bool readStdin)
 
 void Program::samplePointer()
 {
+    if (console_.pointerDevice() < 0) {
+        pointer_.discard(); // nothing piles up, nothing stale comes later
+        return;
+    }
     const Clock::time_point now = Clock::now();
-    if (console_.pointerDevice() < 0 || now - lastSample_ < kPointerPeriod) {
+    if (now - lastSample_ < kPointerPeriod) {
         return;
     }
     lastSample_ = now;
     if (const auto sample = pointer_.poll()) {
-        console_.pointerSample(sample->down, sample->at.x, sample->at.y);
+        console_.pointerSample(*sample);
     }
 }
 

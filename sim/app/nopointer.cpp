@@ -1,4 +1,5 @@
-// Built without Xlib: the pointer cannot be forwarded, everything else works.
+// Built without Xlib and XInput 2: the pointer cannot be forwarded,
+// everything else works.
 
 #include "pointer.h"
 
@@ -8,7 +9,7 @@ XPointer::~XPointer() = default;
 
 bool XPointer::open(std::string& error)
 {
-    error = "built without X11: no pointer forwarding";
+    error = "built without X11 and XInput 2: no pointer forwarding";
     return false;
 }
 
@@ -16,5 +17,7 @@ std::optional<PointerSample> XPointer::poll()
 {
     return std::nullopt;
 }
+
+void XPointer::discard() {}
 
 } // namespace zpsim::app

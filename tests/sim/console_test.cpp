@@ -1,6 +1,8 @@
 // The program's command language: scenario files and control commands, on a
 // real simulator, checked at the ring the utility reads.
 
+#include <algorithm>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,24 @@ TEST(ScenarioFilesExtra, EepromWordsKeepTheChecksumValid)
     EXPECT_EQ(words[63], sum);
 }
 
+// A scenario's absent device is a controller that is gone from the start.
+TEST(ScenarioFilesExtra, DeviceAbsentFromTheStartTakesNoTouchAndNoEepromRead)
+{
+    zpsim::app::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(zpsim::app::parseScenario("[device]\nstate = absent\n", scenario, error)) << error;
+    zpsim::Simulator sim(scenario.profile);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    zpsim::app::applyScenario(sim, scenario);
+    zpsim::app::Console console{sim, scenario, nullptr};
+    rawclient::Slot client{0};
+    EXPECT_EQ(console.execute("touch 0 1 2 1"),
+              "error: device 0 is unplugged: it sends no touch reports");
+    client.send(zpsim::hex("0A 02 43 05"));
+    ASSERT_TRUE(sim.waitForFrames(0, 1, 2000ms));
+    EXPECT_EQ(toHex(client.receive(1, 30ms)), "");
+}
+
 struct CommandCase
 {
     std::string name;
@@ -152,7 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"PointerWithoutDisplay", {"pointer on 0"}, "error: ", ""},
         CommandCase{"FaultThenClear", {"fault 0 silent", "clear 0"}, "ok clear 0", ""},
         CommandCase{"BadRecordName", {"set-record 0 tilt 00"}, "error: no record 'tilt'", ""},
-        CommandCase{"TableWritePastTheEnd", {"write-table 1490 000000"}, "error: usage", ""}),
+        CommandCase{"TableWritePastTheEnd", {"write-table 1490 000000"}, "error: usage", ""},
+        // An unplugged controller is not there to touch; plugging it back is.
+        CommandCase{"TouchOnUnplugged",
+                    {"unplug 0", "touch 0 1 2 1"},
+                    "error: device 0 is unplugged",
+                    "0A 03 00 3F 00"},
+        CommandCase{"StrokeOnUnplugged",
+                    {"unplug 0", "stroke 0 0 0 256 128 2"},
+                    "error: device 0 is unplugged",
+                    "0A 03 00 3F 00"},
+        CommandCase{"LiftOnUnpluggedSendsNothing",
+                    {"touch 0 1 2 1", "unplug 0", "lift 0"},
+                    "ok lift 0",
+                    "81 00 01 00 02 0A 03 00 3F 00"},
+        CommandCase{"TouchOnReplugged",
+                    {"unplug 0", "plug 0", "touch 0 1 2 1"},
+                    "ok touch 0",
+                    "0A 03 00 3F 00 0A 03 00 3F 01 81 00 01 00 02"},
+        CommandCase{"UnplugOfTheOtherDeviceLeavesThisOne",
+                    {"unplug 1", "touch 0 1 2 1"},
+                    "ok touch 0",
+                    "81 00 01 00 02"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Commands, SetRecordIsWhatTheNextGetReturns)
@@ -188,10 +229,111 @@ TEST_F(Commands, PointerMovedToAnotherDeviceLiftsThePenItLeftDown)
     ASSERT_TRUE(sim.ok());
     zpsim::app::Console forwarding{sim, scenario, [](std::string&) { return true; }};
     ASSERT_EQ(forwarding.execute("pointer on 0"), "ok pointer on 0");
-    forwarding.pointerSample(true, 300, 5);
+    forwarding.pointerSample({.changes = {}, .down = true, .at = {300, 5}});
     ASSERT_EQ(forwarding.execute("pointer on 1"), "ok pointer on 1");
     EXPECT_EQ(toHex(client.receive(11, 200ms)), "81 02 2C 00 05 80 02 2C 00 05");
 }
+
+// One pointer sample, or a command between two (empty: the sample).
+struct PointerStep
+{
+    std::string command;
+    zpsim::app::PointerSample sample;
+};
+
+struct PointerCase
+{
+    std::string name;
+    std::vector<PointerStep> steps;
+    std::string bytes; // what reaches the utility's ring
+};
+
+class PointerSamples : public ConsoleFixture, public ::testing::WithParamInterface<PointerCase>
+{
+};
+
+// The X display is out of the picture: the samples are given as the
+// pointer would read them, and the reports are counted as they are sent.
+TEST_P(PointerSamples, TurnIntoReportsInTheOrderTheButtonChanged)
+{
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    zpsim::app::Console forwarding{sim, scenario, [](std::string&) { return true; }};
+    ASSERT_EQ(forwarding.execute("pointer on 0"), "ok pointer on 0");
+    for (const PointerStep& step : GetParam().steps) {
+        if (step.command.empty()) {
+            forwarding.pointerSample(step.sample);
+        } else {
+            ASSERT_EQ(forwarding.execute(step.command).substr(0, 3), "ok ") << step.command;
+        }
+    }
+    const std::string& want = GetParam().bytes;
+    const size_t size = zpsim::hex(want).size();
+    EXPECT_EQ(toHex(client.receive(std::max<size_t>(size, 1), size == 0 ? 30ms : 2000ms)), want);
+    // The counts show any report more. A report's bytes after its status
+    // are 7-bit and a notification has no 80 or 81, so each of those is a
+    // report's status.
+    uint64_t down = 0;
+    uint64_t up = 0;
+    std::istringstream bytes(want);
+    for (std::string byte; bytes >> byte;) {
+        down += byte == "81";
+        up += byte == "80";
+    }
+    const zpsim::Simulator::ReportCounts counts = sim.reports(0);
+    EXPECT_EQ(counts.down, down);
+    EXPECT_EQ(counts.up, up);
+}
+
+using zpsim::app::ButtonChange;
+constexpr ButtonChange kPress = ButtonChange::Pressed;
+constexpr ButtonChange kRelease = ButtonChange::Released;
+constexpr zpsim::ScreenTransform::Units kA{300, 5};
+constexpr zpsim::ScreenTransform::Units kB{2048, 1024};
+
+PointerStep sample(std::vector<ButtonChange> changes, bool down, zpsim::ScreenTransform::Units at)
+{
+    return {"", {.changes = std::move(changes), .down = down, .at = at}};
+}
+
+PointerStep command(std::string line)
+{
+    return {std::move(line), {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, PointerSamples,
+    ::testing::Values(
+        PointerCase{"NothingWhileUp", {sample({}, false, kA), sample({}, false, kB)}, ""},
+        PointerCase{"HeldReportsAtEverySample",
+                    {sample({kPress}, true, kA), sample({}, true, kA), sample({}, true, kB)},
+                    "81 02 2C 00 05 81 02 2C 00 05 81 10 00 08 00"},
+        PointerCase{"ReleaseWhereThePenWas",
+                    {sample({kPress}, true, kA), sample({kRelease}, false, kB)},
+                    "81 02 2C 00 05 80 02 2C 00 05"},
+        PointerCase{
+            "ReleaseAndPressWithinOneSampleAreALiftAndANewTouch",
+            {sample({}, true, kA), sample({kRelease, kPress}, true, kB), sample({}, true, kB)},
+            "81 02 2C 00 05 80 02 2C 00 05 81 10 00 08 00 81 10 00 08 00"},
+        PointerCase{"PressAndReleaseWithinOneSampleAreATap",
+                    {sample({kPress, kRelease}, false, kA)},
+                    "81 02 2C 00 05 80 02 2C 00 05"},
+        PointerCase{"TwoTapsWithinOneSample",
+                    {sample({kPress, kRelease, kPress, kRelease}, false, kB)},
+                    "81 10 00 08 00 80 10 00 08 00 81 10 00 08 00 80 10 00 08 00"},
+        PointerCase{"ReleaseSeenOnlyInTheStateStillLifts",
+                    {sample({}, true, kA), sample({}, false, kB)},
+                    "81 02 2C 00 05 80 02 2C 00 05"},
+        PointerCase{
+            "ReleaseOfAPressBeforeForwardingSendsNothing", {sample({kRelease}, false, kA)}, ""},
+        PointerCase{"UnpluggedDeviceGetsNoReports",
+                    {command("unplug 0"), sample({kPress}, true, kA),
+                     sample({kRelease, kPress, kRelease}, false, kA)},
+                    "0A 03 00 3F 00"},
+        PointerCase{"PlugWhileHeldGoesOnWithTheTouch",
+                    {command("unplug 0"), sample({kPress}, true, kA), command("plug 0"),
+                     sample({}, true, kB), sample({kRelease}, false, kB)},
+                    "0A 03 00 3F 00 0A 03 00 3F 01 81 10 00 08 00 80 10 00 08 00"}),
+    [](const auto& info) { return info.param.name; });
 
 // Everything a client writing `input` in one go gets back from a channel.
 std::string channelAnswers(zpsim::app::Console& console, const std::string& input)

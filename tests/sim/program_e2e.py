@@ -90,6 +90,23 @@ def main():
     check("dump record", dev["records"]["hold"], "00 00 00 00 07 00 00 00")
     check("dump frames", [f["hex"] for f in dev["frames"]], ["0A 02 00 3B"])
     check("dump eeprom checksum", dev["eeprom"][63], (0x55 + sum(dev["eeprom"][:63])) % 65536)
+    check("dump counts no reports yet", (dev["reports_down"], dev["reports_up"]), (0, 0))
+
+    # Touch reports, counted in the dump; an unplugged controller sends none.
+    check("touch answers", sim.ask("touch 1 5 6 3"), "ok touch 1 5 6")
+    check("lift answers", sim.ask("lift 1"), "ok lift 1")
+    check("touch reports", ring_take(from_module, 20), " ".join(["81 00 05 00 06"] * 3 +
+                                                                ["80 00 05 00 06"]))
+    sim.ask("unplug 1")
+    check("touch on an unplugged device refused", sim.ask("touch 1 5 6"),
+          "error: device 1 is unplugged: it sends no touch reports")
+    check("stroke on an unplugged device refused", sim.ask("stroke 1 0 0 9 9").startswith(
+        "error: device 1 is unplugged"), True)
+    check("lift on an unplugged device answers", sim.ask("lift 1"), "ok lift 1")
+    check("nothing but the notifications", (sim.ask("plug 1"), ring_take(from_module, 11, 0.1)),
+          ("ok plugged 1", "0A 03 00 3F 00 0A 03 00 3F 01"))
+    dev = json.loads(sim.ask("dump")[3:])["devices"][1]
+    check("dump counts the reports sent", (dev["reports_down"], dev["reports_up"]), (3, 1))
 
     # A line past 64 KiB is refused whole, however the reads cut it.
     check("overlong line refused", sim.ask("unplug 1" + " " * 65600), "error: line too long")

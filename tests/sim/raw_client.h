@@ -105,6 +105,20 @@ struct Slot
     bool ok() const { return toModule.base() != nullptr && fromModule.base() != nullptr; }
     void send(const Bytes& bytes) { put(toModule, bytes); }
 
+    // Waits until the module has read everything written toward it.
+    bool waitTaken(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (toModule.index(0).load(std::memory_order_acquire) !=
+               toModule.index(4).load(std::memory_order_acquire)) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     // Collects at least `n` bytes from the module, or what came within `timeout`.
     Bytes receive(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
     {

@@ -255,6 +255,8 @@ TEST(Segments, FullRingTowardTheUtilityHoldsBytesBack)
     rawclient::Slot client(0);
     sim.sendRaw(0, zpsim::hex("01 02 03 04 05 06 07 08 09 0A"));
     sim.sendPoint(0, 0x01, 0, 0);
+    // Nothing to wait for: the ring filled within the calls. This is a window
+    // in which a service thread that wrote into the full ring would overrun it.
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(toHex(rawclient::take(client.fromModule)), "01 02 03 04 05 06 07");
     EXPECT_EQ(toHex(client.receive(8)), "08 09 0A 81 00 00 00 00");

@@ -184,7 +184,7 @@ TEST_F(Wire, StreamIsCutIntoFramesWhateverTheWrites)
     client.send(hex("00 7F 0A 04 42 05 34 12" + kZeros26 + "0A"));
     ASSERT_TRUE(sim.waitForFrames(0, 1, 2000ms));
     client.send(hex("00 02 00"));
-    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(client.waitTaken()); // so the frame's last byte comes in a read of its own
     client.send(hex("48"));
     ASSERT_TRUE(sim.waitForFrames(0, 2, 2000ms));
     const auto frames = sim.frames(0);
