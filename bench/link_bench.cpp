@@ -30,9 +30,8 @@
 #include <unistd.h>
 
 #include "cal4p.h"
+#include "clearlinz.h"
 #include "device.h"
-#include "eeprom.h"
-#include "frame.h"
 #include "port.h"
 #include "records.h"
 #include "simulator.h"
@@ -202,34 +201,16 @@ std::vector<double> roundTrips(CZPObject& device, int n, int& failures)
     return samples;
 }
 
-// "Clear Parameter" as the Tool page runs it, with the EEPROM write-back's
-// own code: 2 report formats, 64 word reads, the calibration and
-// linearization records, 42 word writes (words 0-40 and the checksum), the
-// sync.
+// "Clear Parameter" by the Tool page's own sequence, on a cached record with
+// a grid, as after a linearization: 2 report formats, 64 word reads, the
+// calibration and linearization records, 42 word writes (words 0-40 and the
+// checksum), the sync.
 double clearParameter(CZPObject& device, int& failures)
 {
-    CPort& port = *device.port;
-    const auto count = [&failures](int result) { failures += result != 0 ? 0 : 1; };
-    const auto start = Clock::now();
-
-    unsigned long format = BRANCH_ENABLE_POINT;
-    count(port.SetBranchInfo(&format));
-    CEepromWriteBack writeBack(port);
-    count(writeBack.ReadImage());
-
     device.setDefaultLinzInfo();
-    tagLinzInfo linz = device.linzInfo;
-    tagCalInfo cal = DefaultCorners();
-    PutCalWords(writeBack.image, cal);
-    PutGridWords(writeBack.image, linz);
-    PutLinzCornerWords(writeBack.image, linz);
-    count(port.SetCalInfo(&cal));
-    count(port.SetLinzInfo(&linz));
-    count(writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST));
-
-    count(port.SyncModuleData());
-    format = BRANCH_DISABLE;
-    count(port.SetBranchInfo(&format));
+    device.linzInfo.grid[0].dx = 1;
+    const auto start = Clock::now();
+    failures += ClearLinearization(*device.port, device.linzInfo) != 0 ? 0 : 1;
     return msSince(start);
 }
 

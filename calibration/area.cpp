@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int AREA_UNITS = 2048;
 constexpr int32_t AREA_LAST_UNIT = AREA_UNITS - 1;
 
 // Customised area sides, in 2048ths of the area, that select a radius.

@@ -1,3 +1,6 @@
+// The calibration beep: a tone request on the console, or a BEL on standard
+// output where the console takes none.
+
 #include "beep.h"
 
 #include <atomic>

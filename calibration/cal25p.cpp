@@ -1,4 +1,9 @@
+// The 25-point linearization screen: its grid lines, its targets and its
+// calculation.
+
 #include "cal25p.h"
+
+#include "sampling.h"
 
 CLinz25Cal::CLinz25Cal(CPort* port, const char* displayName)
     : CLinzCal(port, displayName, LINZ_POINTS)
@@ -20,5 +25,5 @@ void CLinz25Cal::CalCalInfo()
 
 void CLinz25Cal::SaveCurrentInput(int x, int y)
 {
-    AcceptSample(x, y, pointX, pointY, nullptr);
+    AcceptSample(*this, x, y, pointX, pointY, nullptr);
 }

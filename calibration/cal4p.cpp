@@ -1,96 +1,14 @@
+// The 4-point calibration screen: its targets, its report format and the
+// write-back of its result.
+
 #include "cal4p.h"
 
 #include "corners.h"
 #include "eeprom.h"
+#include "sampling.h"
 #include "targets.h"
 
 namespace {
-
-// Each target, one touch after another:
-//
-//   pen down:  Dropping --25th report--> Collecting --50th sample--> Taken
-//   pen up:    fewer than 50 samples: the same target again, Dropping
-//              Taken: the next target in Dropping, or after the last the quit event
-enum class TargetState
-{
-    Dropping,
-    Collecting,
-    Taken
-};
-
-TargetState StateOf(const CalMap& screen)
-{
-    if (screen.skipping) {
-        return TargetState::Dropping;
-    }
-    return screen.sampleCount < screen.samplesPerPoint ? TargetState::Collecting
-                                                       : TargetState::Taken;
-}
-
-void WhileDropping(CalMap& screen)
-{
-    if (screen.skipLeft > 0) {
-        --screen.skipLeft;
-    }
-    if (screen.skipLeft == 0) {
-        screen.skipping = 0;
-        screen.sumX = 0;
-        screen.sumY = 0;
-        screen.sampleCount = 0;
-    }
-}
-
-void WhileCollecting(CalMap& screen, int x, int y)
-{
-    screen.SaveCurrentInput(x, y);
-}
-
-// The pie is redrawn at every third report and at 74, so at 3, 6, ..., 72,
-// 74 and 75 of one touch.
-void CountPenDown(CalMap& screen)
-{
-    screen.idleSeconds = 0;
-    screen.touching = 1;
-    if (screen.progress <= PROGRESS_LAST_REPORT - 1) {
-        const int progress = ++screen.progress;
-        if (progress % 3 == 0 || progress == PROGRESS_LAST_REPORT - 1) {
-            screen.SendExposeEvent();
-        }
-    }
-}
-
-void PenDown(CalMap& screen, int x, int y)
-{
-    CountPenDown(screen);
-    switch (StateOf(screen)) {
-    case TargetState::Dropping:
-        WhileDropping(screen);
-        break;
-    case TargetState::Collecting:
-        WhileCollecting(screen, x, y);
-        break;
-    case TargetState::Taken:
-        break; // the pen is still down on a taken target
-    }
-}
-
-void PenUp(CalMap& screen)
-{
-    screen.touching = 0;
-    screen.progress = 0;
-    screen.SendExposeEvent();
-    if (screen.sampleCount < screen.samplesPerPoint) {
-        screen.skipLeft = SAMPLES_TO_SKIP;
-        screen.skipping = 1;
-        screen.sampleCount = 0;
-    } else if (screen.currentPoint < screen.pointCount) {
-        screen.skipping = 1;
-        screen.skipLeft = SAMPLES_TO_SKIP;
-    } else {
-        screen.SendQuitEvent();
-        screen.quitSent = 1;
-    }
-}
 
 // Target centres in 2048ths of the area, Y downward from the top edge; the
 // index is the calibration record's point number.
@@ -98,21 +16,6 @@ constexpr int TargetX[CAL4P_POINTS] = {102, 1945, 1945, 102};
 constexpr int TargetY[CAL4P_POINTS] = {1945, 1945, 102, 102};
 
 } // namespace
-
-int CalGetPointCallback(void* context, unsigned long status, unsigned long xy)
-{
-    if (context == nullptr) {
-        return 0;
-    }
-    auto& screen = *static_cast<CalMap*>(context);
-    screen.silentSeconds = 0;
-    if (status & PEN_DOWN) {
-        PenDown(screen, ReportX(xy), ReportY(xy));
-    } else {
-        PenUp(screen);
-    }
-    return 1;
-}
 
 CCal4P::CCal4P(CPort* port, const char* displayName) : CalMap(port, displayName)
 {
@@ -188,5 +91,5 @@ void CCal4P::OnPoint() {}
 
 void CCal4P::SaveCurrentInput(int x, int y)
 {
-    AcceptSample(x, y, pointX, pointY, nullptr);
+    AcceptSample(*this, x, y, pointX, pointY, nullptr);
 }

@@ -8,11 +8,6 @@
 #include "calmap.h"
 #include "port.h"
 
-// The point callback of the calibration screens, on the port's receive
-// thread. `context` is the screen; X is bits 16-31 of `xy`, Y bits 0-15, and
-// bit 0 of `status` means pen down. 0 for a null context, else 1.
-int CalGetPointCallback(void* context, unsigned long status, unsigned long xy);
-
 constexpr int CAL4P_POINTS = 4;
 
 class CCal4P : public CalMap

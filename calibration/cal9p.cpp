@@ -1,4 +1,9 @@
+// The 9-point linearization screen: its grid lines, its targets and its
+// calculation.
+
 #include "cal9p.h"
+
+#include "sampling.h"
 
 CLinz9Cal::CLinz9Cal(CPort* port, const char* displayName)
     : CLinzCal(port, displayName, LINZ_9_POINTS)
@@ -22,5 +27,5 @@ void CLinz9Cal::CalCalInfo()
 
 void CLinz9Cal::SaveCurrentInput(int x, int y)
 {
-    AcceptSample(x, y, pointX, pointY, Target9pt);
+    AcceptSample(*this, x, y, pointX, pointY, Target9pt);
 }

@@ -1,3 +1,7 @@
+// The calibration screens' base: the run, the window and its X resources,
+// the event loop and posted events, the timer thread, the drawing primitives
+// and the geometry of the calibration area.
+
 #include "calmap.h"
 
 #include <system_error>
@@ -456,31 +460,6 @@ void CalMap::Redraw()
 {
     std::lock_guard lock(drawLock);
     OnDraw();
-}
-
-// ---------------------------------------------------------------------------
-// Sampling
-
-void CalMap::AcceptSample(int x, int y, int* pointX, int* pointY, const int* slotOf)
-{
-    sumX += x;
-    sumY += y;
-    if (++sampleCount != samplesPerPoint) {
-        return;
-    }
-    progress = PROGRESS_TAKEN;
-    const int n = currentPoint;
-    if (n < pointCount) {
-        const int slot = slotOf != nullptr ? slotOf[n] : n;
-        pointX[slot] = static_cast<int>(sumX / sampleCount);
-        pointY[slot] = static_cast<int>(sumY / sampleCount);
-        currentPoint = n + 1;
-        Redraw();
-        beep->Play();
-    }
-    if (currentPoint == pointCount) {
-        Finished = 1;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -25,14 +25,13 @@
 #include "area.h"
 #include "port.h"
 #include "records.h"
+#include "types.h"
 
 class CBeep;
 class CHook;
 
 typedef struct _XDisplay Display;
 typedef struct _XGC* GC;
-
-using BOOL = uint16_t;
 
 constexpr int QUIT_KEYCODE = 81;
 constexpr int TIMER_TICK_MS = 1000;
@@ -132,11 +131,6 @@ public:
 
     // OnDraw under `drawLock`: for the event loop and the point callback.
     void Redraw();
-    // SaveCurrentInput of the calibration screens: adds one sample, and on
-    // the last one of a target stores the average at pointX/pointY[slot]
-    // (slot = slotOf[n] for target n, or n without a table), shows the next
-    // target and beeps; sets Finished after the last target.
-    void AcceptSample(int x, int y, int* pointX, int* pointY, const int* slotOf);
 
     const char* displayName;
     CPort* port;
@@ -154,7 +148,8 @@ public:
     CHook* pointHook = nullptr;
     unsigned long pixels[COLOR_COUNT] = {};
     int32_t screenNumber = 0;
-    // Sampling state, moved by the point callback on the receive thread.
+    // Sampling state, moved by the point callback on the receive thread
+    // (sampling.h).
     int64_t sumX = 0;
     int64_t sumY = 0;
     int32_t pointCount = 4;

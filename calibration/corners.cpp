@@ -1,3 +1,5 @@
+// The test of a run's four corners: two that coincide, or three on one line.
+
 #include "corners.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The draw test: its grid and command cells, and every touch report drawn
+// as strokes or outlines.
+
 #include "draw.h"
 
 #include <algorithm>
@@ -6,9 +9,10 @@
 
 #include <X11/Xlib.h>
 
+#include "records.h"
+
 namespace {
 
-constexpr int AREA_UNITS = 2048;
 constexpr int GRID_CELLS = 8;
 constexpr int COMMAND_ROW = 6; // counted from the top, as the cells' columns 1 and 6 from the left
 constexpr int MARK_RADIUS = 3;

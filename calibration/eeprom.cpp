@@ -1,13 +1,14 @@
+// The EEPROM image's words, its checksum, and the read and write phases of
+// a write-back.
+
 #include "eeprom.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "device.h"
+#include "records.h"
 
 namespace {
-
-constexpr int GRID_SIDE = 5;
 
 // A coordinate travels as the 16-bit two's complement of its value.
 uint16_t Word(int16_t value)
@@ -58,8 +59,7 @@ void PutGridWords(EepromImage& image, const tagLinzInfo& linz)
 
 void PutLinzCornerWords(EepromImage& image, const tagLinzInfo& linz)
 {
-    PutCorners(image, EEPROM_LINZ_FIRST,
-               {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3});
+    PutCorners(image, EEPROM_LINZ_FIRST, LinzCorners(linz));
 }
 
 uint16_t EepromChecksum(const EepromImage& image)
@@ -74,6 +74,11 @@ uint16_t EepromChecksum(const EepromImage& image)
 tagCalInfo DefaultCorners()
 {
     return {GRID_LOW, GRID_LOW, GRID_HIGH, GRID_LOW, GRID_HIGH, GRID_HIGH, GRID_LOW, GRID_HIGH};
+}
+
+tagCalInfo LinzCorners(const tagLinzInfo& linz)
+{
+    return {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
 }
 
 CEepromWriteBack::CEepromWriteBack(CPort& port, EepromProgress progress)

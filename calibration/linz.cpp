@@ -1,10 +1,12 @@
+// The linearization calculation: the ideal frame of the measured corners,
+// the 9-point interpolation groups and the clamped correction table.
+
 #include "linz.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 
-#include "device.h" // GRID_LOW, GRID_HIGH
 #include "records.h"
 
 namespace {

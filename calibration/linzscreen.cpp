@@ -1,8 +1,10 @@
+// The run and the write-back shared by the two linearization screens.
+
 #include "linzscreen.h"
 
-#include "cal4p.h" // CalGetPointCallback
 #include "corners.h"
 #include "eeprom.h"
+#include "sampling.h"
 #include "targets.h"
 
 CLinzCal::CLinzCal(CPort* port, const char* displayName, int targets) : CalMap(port, displayName)

@@ -1,12 +1,14 @@
+// The target screen's redraw: grid lines, the blinking target with its
+// progress pie, and the time bar.
+
 #include "targets.h"
 
 #include <X11/Xlib.h>
 
 #include "calmap.h"
+#include "records.h"
 
 namespace {
-
-constexpr int AREA_UNITS = 2048;
 
 struct CrossSize
 {

@@ -1,3 +1,5 @@
+// The process-wide X error handler that spares the screens' connections.
+
 #include "xerrors.h"
 
 #include <array>

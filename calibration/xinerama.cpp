@@ -1,3 +1,5 @@
+// The Xinerama calls the screens use: the library's own, or a test's.
+
 #include "xinerama.h"
 
 namespace {

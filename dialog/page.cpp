@@ -1,3 +1,5 @@
+// The settings pages' shared helpers and the base class's defaults.
+
 #include "page.h"
 
 #include <cstring>

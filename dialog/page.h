@@ -1,15 +1,14 @@
 #pragma once
 
-// What the settings pages share: the truth type of their operations, the base
-// class the main dialog drives them through, and the texts and tests of a
-// device's node path. Nothing here knows the main dialog.
-
-#include <cstdint>
+// What the settings pages share: TRUE and FALSE for the BOOL of their
+// operations, the base class the main dialog drives them through, and the
+// texts and tests of a device's node path. Nothing here knows the main dialog.
 
 #include <QString>
 #include <QWidget>
 
-using BOOL = uint16_t;
+#include "types.h"
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,3 +1,6 @@
+// The Tool page: its buttons and the runs they start, the progress bar of
+// "Clear Parameter", and the linearization curve.
+
 #include "tool.h"
 
 #include <array>
@@ -18,10 +21,10 @@
 #include "cal25p.h"
 #include "cal4p.h"
 #include "cal9p.h"
+#include "clearlinz.h"
 #include "device.h"
 #include "draw.h"
 #include "eeprom.h"
-#include "frame.h"
 #include "hid.h"
 #include "records.h"
 
@@ -31,8 +34,6 @@ constexpr int CURVE_WIDTH = 330;
 constexpr int CURVE_HEIGHT = 140;
 constexpr int GROUP_WIDTH = 356;
 constexpr int GROUP_HEIGHT = 190;
-constexpr int AREA_UNITS = 2048;
-constexpr int GRID_SIDE = 5;
 
 // Grid lines in 2048ths of the area, for columns and rows alike.
 constexpr std::array<int, GRID_SIDE> GRID_REFERENCE = {102, 512, 1024, 1535, 1945};
@@ -60,19 +61,6 @@ unsigned short ProductCodeOf(const char* path)
 QPen GridPen(const QColor& colour)
 {
     return QPen(colour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
-bool HasGrid(const tagLinzInfo& linz)
-{
-    for (const tagLinzCell& cell : linz.grid)
-        if (cell.dx != 0 || cell.dy != 0)
-            return true;
-    return false;
-}
-
-tagCalInfo CornersOf(const tagLinzInfo& linz)
-{
-    return {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
 }
 
 void SetProgress(QProgressBar* bar, EepromStep step, int address)
@@ -337,7 +325,6 @@ BOOL CToolTab::clearParam()
     CZPObject* working = attachedDevice();
     if (working == nullptr)
         return FALSE;
-    CPort& port = *working->port;
 
     progressBar = new QProgressBar(this);
     progressBar->setGeometry(20, 180, 330, 40);
@@ -346,39 +333,12 @@ BOOL CToolTab::clearParam()
     progressBar->show();
     setCursor(Qt::WaitCursor);
 
-    // A grid's corners are the calibration it was measured under: they stay.
-    const bool hadGrid = HasGrid(working->linzInfo);
-    const tagCalInfo kept = CornersOf(working->linzInfo);
-    working->setDefaultLinzInfo();
-
-    unsigned long format = BRANCH_ENABLE_POINT;
-    port.SetBranchInfo(&format);
-
     QProgressBar* bar = progressBar;
-    CEepromWriteBack writeBack(
-        port, [bar](EepromStep step, int address) { SetProgress(bar, step, address); });
-    // A word that could not be read leaves the image unwritable: WriteWords
-    // below then writes nothing, and the result is FALSE.
-    writeBack.ReadImage();
-    if (hadGrid)
-        PutCalWords(writeBack.image, kept);
-    PutGridWords(writeBack.image, working->linzInfo);
-    PutLinzCornerWords(writeBack.image, working->linzInfo);
-
-    BOOL result = TRUE;
-    if (hadGrid) {
-        tagCalInfo calibration = kept;
-        if (!port.SetCalInfo(&calibration))
-            result = FALSE;
-    }
-    if (!port.SetLinzInfo(&working->linzInfo))
-        result = FALSE;
-    if (!writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST))
-        result = FALSE;
-
-    port.SyncModuleData();
-    format = BRANCH_DISABLE;
-    port.SetBranchInfo(&format);
+    const BOOL result =
+        ClearLinearization(*working->port, working->linzInfo,
+                           [bar](EepromStep step, int address) { SetProgress(bar, step, address); })
+            ? TRUE
+            : FALSE;
 
     progressBar->hide();
     delete progressBar;

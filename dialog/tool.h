@@ -70,7 +70,8 @@ public:
 public slots:
     void do4pcal();
     // Resets the linearization in the module and the controller's EEPROM,
-    // keeping a grid's corners as the calibration. TRUE when every record
+    // keeping a grid's corners as the calibration (ClearLinearization), with
+    // a progress bar and the wait cursor meanwhile. TRUE when every record
     // and every EEPROM word reached its place.
     BOOL clearParam();
     void doClear();

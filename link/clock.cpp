@@ -1,3 +1,5 @@
+// The scaled clock: sleeps, flag waits and the pace of a polling thread.
+
 #include "clock.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The device object: its port's life, the defaults of every cached record,
+// and the reads and writes of the records through the port.
+
 #include "device.h"
 
 #include <algorithm>
@@ -106,15 +109,7 @@ void CZPObject::setDefaultClickInfo()
 
 void CZPObject::setDefaultLinzInfo()
 {
-    linzInfo = tagLinzInfo{};
-    linzInfo.x0 = GRID_LOW;
-    linzInfo.y0 = GRID_LOW;
-    linzInfo.x1 = GRID_HIGH;
-    linzInfo.y1 = GRID_LOW;
-    linzInfo.x2 = GRID_HIGH;
-    linzInfo.y2 = GRID_HIGH;
-    linzInfo.x3 = GRID_LOW;
-    linzInfo.y3 = GRID_HIGH;
+    linzInfo = DefaultLinzInfo();
 }
 
 void CZPObject::setDefaultRectInfo()

@@ -25,9 +25,6 @@ constexpr int DIRTY_EDGE = 0x20;
 constexpr uint8_t PNP_ONLINE = 0x01;
 constexpr uint8_t PNP_CHANGED = 0x10;
 
-constexpr int GRID_LOW = 102;
-constexpr int GRID_HIGH = 1945;
-
 constexpr int DEVICE_NAME_MAX = 35; // characters a device object keeps of a node path
 
 // Copies a path of at most `srcSize` bytes (its NUL may be missing) into a
@@ -74,11 +71,14 @@ public:
     // set; a record that cannot be read keeps what the object held.
     int reconnectDevice();
 
+    // The controller: its node path, its port (owned) and the slot's state
+    // word from the device table. GUI thread.
     char name[DEVICE_NAME_MAX + 1];
-#ifndef ZENTAPAD_EARLIER_RELEASE
-    char typeText[DEVICE_NAME_MAX + 1];
-#endif
     CPort* port;
+    int32_t deviceState;
+
+    // The cached settings records and the dirty bits of those the user
+    // altered: GUI thread (the pages, Apply, the operations above).
     tagBeepInfo beepInfo;
     tagMouseMode mouseMode;
     tagHoldInfo holdInfo;
@@ -87,8 +87,16 @@ public:
     tagrectinfo rectInfo;
     tagEdgeInfo edgeInfo;
     int32_t dirtyFlags;
+
+    // Plug-and-play bits: set by the General page as it lists the device,
+    // then stored by the notification callback on the port's receive thread;
+    // read and cleared by the General page's timer on the GUI thread.
+    std::atomic<uint8_t> pnpState;
+
+    // The General page's bookkeeping: GUI thread.
     QListWidgetItem* listItem;
     CHook* pnpHook;
-    std::atomic<uint8_t> pnpState;
-    int32_t deviceState;
+#ifndef ZENTAPAD_EARLIER_RELEASE
+    char typeText[DEVICE_NAME_MAX + 1];
+#endif
 };

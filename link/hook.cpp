@@ -1,3 +1,5 @@
+// CHook: one registration, and the call of its callback.
+
 #include "hook.h"
 
 CHook::CHook(void* context, unsigned char replyClass, unsigned char replyCode, CmdCallback cb)

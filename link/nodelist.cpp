@@ -1,3 +1,5 @@
+// The callback list's operations, and the attachment of the device table.
+
 #include "nodelist.h"
 
 #include <new>

@@ -101,6 +101,10 @@ public:
     CHook* RegNotification(void* context, CmdCallback cb);
     void UnRegNotification(void* hook);
 
+    // The table entries and the rings: set up by Open before the receive
+    // thread starts, released by Close after it has ended. Requests write
+    // the ring toward the module under the mutex; the receive thread alone
+    // reads the ring from it.
     tagShareInfo txInfo;
     tagShareInfo rxInfo;
     int txShmId = -1;
@@ -109,19 +113,32 @@ public:
     tagPortFIFO* rxFifo = nullptr;
     int txRoom = 0; // storage bytes attached behind each ring's header
     int rxRoom = 0;
-    tagListNode hookList;
+
+    // The device node path: written on the GUI thread (construction,
+    // GetDeviceName), read there by the device object and the General page.
     char portName[DV_NAME_SIZE];
-    std::atomic<int> threadRunning{0};
-    std::atomic<int> stopRequest{0};
-    std::atomic<unsigned short> threadStopped{1};
-    std::thread rxThread;
-    zentapad::Pace rxPace; // hurried by each request write
-    std::mutex mutex;
+
+    // The parser's state, carried from one read to the next: receive thread only.
     unsigned char frameBuf[MAX_FRAME_PAYLOAD];
     int frameLen = 0;
     int framePos = 0;
     int inCommand = 0;
     int inPoint = 0;
+
+    // The registrations, in registration order: under the mutex, which the
+    // receive thread holds while it runs them.
+    tagListNode hookList;
+
+    // The receive thread: started, stopped and joined on the GUI thread; the
+    // flags are shared with the thread itself.
+    std::thread rxThread;
+    std::atomic<int> threadRunning{0};
+    std::atomic<int> stopRequest{0};
+    std::atomic<unsigned short> threadStopped{1};
+
+    // Guards the registrations, every dispatch and every request write.
+    std::mutex mutex;
+    zentapad::Pace rxPace; // the receive thread's polls, hurried by each request write
 
 private:
     int SendRecord(unsigned char code, unsigned char replyCode, const void* record, int size);

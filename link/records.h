@@ -21,7 +21,12 @@ struct tagLinzCell
     int16_t dy;
 };
 
-constexpr int LINZ_GRID_CELLS = 25;
+// The linearization grid: 5 x 5 cells, whose outer lines lie at GRID_LOW and
+// GRID_HIGH in controller units; these are also the default corners.
+constexpr int GRID_SIDE = 5;
+constexpr int LINZ_GRID_CELLS = GRID_SIDE * GRID_SIDE;
+constexpr int GRID_LOW = 102;
+constexpr int GRID_HIGH = 1945;
 
 struct tagLinzInfo
 {
@@ -33,6 +38,22 @@ struct tagLinzInfo
 };
 static_assert(sizeof(tagLinzInfo) == 116);
 static_assert(offsetof(tagLinzInfo, grid) == 16);
+
+// The record of a controller without linearization: the default corners
+// and an all-zero grid.
+constexpr tagLinzInfo DefaultLinzInfo()
+{
+    tagLinzInfo linz{};
+    linz.x0 = GRID_LOW;
+    linz.y0 = GRID_LOW;
+    linz.x1 = GRID_HIGH;
+    linz.y1 = GRID_LOW;
+    linz.x2 = GRID_HIGH;
+    linz.y2 = GRID_HIGH;
+    linz.x3 = GRID_LOW;
+    linz.y3 = GRID_HIGH;
+    return linz;
+}
 
 struct tagEdgeInfo
 {
@@ -101,6 +122,10 @@ constexpr int64_t SPLIT_LOWER = 6;
 constexpr int64_t SPLIT_RIGHT = 7;
 constexpr int64_t SPLIT_LEFT = 8;
 constexpr int64_t SPLIT_CUSTOMIZED = 9;
+
+// A customised area, and every position the screens place in an area, is in
+// 2048ths of the area's width and height (0..2047).
+constexpr int AREA_UNITS = 2048;
 
 struct tagrectinfo
 {

@@ -1,3 +1,6 @@
+// The calibration tests' helpers: the request log of a module, the marked
+// EEPROM, touches on targets, and what the X server shows.
+
 #include "cal_support.h"
 
 #include <cstdlib>
@@ -10,20 +13,38 @@ namespace caltest {
 
 namespace {
 
-// Adds `token` to `out`, folding "R5" after "R0-4" into "R0-5".
-void Fold(std::vector<std::string>& out, char kind, int address)
+// One token of Module::Requests: a request code, or a run of EEPROM word
+// addresses.
+struct Token
 {
-    if (!out.empty() && out.back()[0] == kind) {
-        std::string& last = out.back();
-        const size_t dash = last.find('-');
-        const int end = std::atoi(last.c_str() + (dash == std::string::npos ? 1 : dash + 1));
-        if (end + 1 == address) {
-            last = last.substr(0, dash == std::string::npos ? last.size() : dash) + "-" +
-                   std::to_string(address);
-            return;
+    char kind; // 'R', 'W', or 0 for any other request
+    int first;
+    int last;
+    bool retry; // another attempt at the word before: never extended
+
+    std::string Text() const
+    {
+        if (kind == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", first);
+            return hex;
         }
+        const std::string run = std::string(1, kind) + std::to_string(first);
+        return first == last ? run : run + "-" + std::to_string(last);
     }
-    out.push_back(std::string(1, kind) + std::to_string(address));
+};
+
+// Adds a request to `out`, folding "R5" after "R0-4" into "R0-5"; a second
+// attempt at a word stays a token of its own, so "W0-5 W5 W5 W6-40".
+void Fold(std::vector<Token>& out, char kind, int code)
+{
+    Token* back = out.empty() ? nullptr : &out.back();
+    const bool sameKind = kind != 0 && back != nullptr && back->kind == kind;
+    if (sameKind && !back->retry && code == back->last + 1) {
+        back->last = code;
+        return;
+    }
+    out.push_back({kind, code, code, sameKind && code == back->last});
 }
 
 } // namespace
@@ -40,21 +61,14 @@ std::vector<uint16_t> EepromWithMarks()
 
 std::string Module::Requests() const
 {
-    std::vector<std::string> tokens;
+    std::vector<Token> tokens;
     for (const auto& frame : sim.frames(0)) {
-        if (frame.cls() == 0x43) {
-            Fold(tokens, 'R', frame.code());
-        } else if (frame.cls() == 0x42) {
-            Fold(tokens, 'W', frame.code());
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02X", frame.code());
-            tokens.emplace_back(hex);
-        }
+        const char kind = frame.cls() == 0x43 ? 'R' : frame.cls() == 0x42 ? 'W' : 0;
+        Fold(tokens, kind, frame.code());
     }
     std::string text;
-    for (const auto& token : tokens) {
-        text += (text.empty() ? "" : " ") + token;
+    for (const Token& token : tokens) {
+        text += (text.empty() ? "" : " ") + token.Text();
     }
     return text;
 }

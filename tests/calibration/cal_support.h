@@ -98,7 +98,8 @@ public:
 
     // Every request the utility sent, in order: the module's request codes
     // in hex, EEPROM reads and writes as R and W with the address, runs of
-    // consecutive addresses folded ("3D 49 3F 3D 3D 31 R0-63 W0-7 W63 43 3D").
+    // consecutive addresses folded ("3D 49 3F 3D 3D 31 R0-63 W0-7 W63 43 3D")
+    // and a second attempt at a word on its own ("W0-5 W5 W5 W6-40").
     std::string Requests() const;
     // The report-format values sent, in order.
     std::vector<uint64_t> BranchValues() const;

@@ -11,6 +11,7 @@
 
 #include "cal4p.h"
 #include "cal_support.h"
+#include "sampling.h"
 
 namespace {
 

@@ -116,16 +116,6 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-// The EEPROM as the tests find it: every word marked, checksum valid.
-std::vector<uint16_t> markedEeprom()
-{
-    std::vector<uint16_t> words(64);
-    for (size_t a = 0; a < 63; ++a)
-        words[a] = static_cast<uint16_t>(0x0A00 + a);
-    words[63] = zpsim::eepromChecksum(std::span<const uint16_t, 64>(words.data(), 64));
-    return words;
-}
-
 const std::array<int16_t, 8> kOldCorners = {110, 95, 1950, 100, 1940, 1960, 98, 1955};
 
 uint32_t pixelAt(const QImage& image, int x, int y)
@@ -294,7 +284,6 @@ void ToolTest::clearParameter()
     QFETCH(bool, result);
 
     auto profile = profileOf({"/dev/ttyS0"});
-    profile.devices[0].eeprom = markedEeprom();
     std::array<int16_t, 50> grid{};
     if (gridCell >= 0)
         grid[static_cast<size_t>(gridCell * 2 + 1)] = -3; // dy of that cell alone
@@ -327,45 +316,17 @@ void ToolTest::clearParameter()
     QVERIFY(page->progressBar == nullptr);
     QVERIFY(page->findChildren<QProgressBar*>().isEmpty());
     QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(rig.sim.branch(0), uint64_t{0});
-    QCOMPARE(rig.sim.syncCount(0), 1);
 
-    // The module and the cache hold the default record in every case.
+    // The sequence works on the device's own cached record: its grid's
+    // corners become the calibration, and it is the default record after,
+    // as in the module. The EEPROM words and the failures of the records are
+    // checked with the sequence itself (tests/calibration/clear_test.cpp).
     QCOMPARE(rig.sim.record(0, zpsim::kLinz), zpsim::defaultRecord(zpsim::kLinz));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(&device->linzInfo), sizeof(tagLinzInfo)),
              QByteArray(reinterpret_cast<const char*>(rig.sim.record(0, zpsim::kLinz).data()),
                         sizeof(tagLinzInfo)));
-    // A grid's corners become the calibration; without one none is sent.
     QCOMPARE(rig.sim.record(0, zpsim::kCal),
              gridCell >= 0 ? zpsim::calRecord(kOldCorners) : calBefore);
-
-    const std::vector<uint16_t> before = markedEeprom();
-    const std::vector<uint16_t> after = rig.sim.eeprom(0);
-    if (failingRead >= 0) {
-        QCOMPARE(after, before);
-        return;
-    }
-    // Words 0-7: the old corners in the order of points 0, 1, 3, 2, or as read.
-    const int order[] = {0, 1, 3, 2};
-    for (int i = 0; i < 4; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            const size_t a = static_cast<size_t>(2 * i + c);
-            const uint16_t corner = static_cast<uint16_t>(kOldCorners[2 * order[i] + c]);
-            QCOMPARE(after[a], gridCell >= 0 ? corner : before[a]);
-        }
-    }
-    for (size_t a = 8; a <= 32; ++a) {
-        if (static_cast<int>(a) == failingWrite)
-            QCOMPARE(after[a], before[a]);
-        else
-            QCOMPARE(after[a], uint16_t{0});
-    }
-    const uint16_t defaults[] = {102, 102, 1945, 102, 102, 1945, 1945, 1945};
-    for (size_t a = 33; a <= 40; ++a)
-        QCOMPARE(after[a], defaults[a - 33]);
-    for (size_t a = 41; a < 63; ++a)
-        QCOMPARE(after[a], before[a]);
-    QCOMPARE(after[63], zpsim::eepromChecksum(std::span<const uint16_t, 64>(after.data(), 64)));
 }
 
 void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration()
