@@ -3,8 +3,6 @@ reaches the module as one record write, with the module's own high mode
 bits and reserved bytes kept, and one sync request; a refused one reaches it
 not at all, and OK then leaves the dialog open."""
 
-import time
-
 import zentapad_e2e as e2e
 
 # Customised area (code 9) with bit 63 of the mode set, reserved bytes
@@ -62,8 +60,9 @@ CUSTOMIZED_RADIO = (209, 252)
 
 
 def no_box_follows(app, title="Message"):
-    time.sleep(2.0)
-    return not e2e.find_windows("^%s$" % title, app.pid)
+    # Checks that something does not happen: a box would follow the closed
+    # warning at once, so a short look is enough.
+    return e2e.holds_for(lambda: not e2e.find_windows("^%s$" % title, app.pid), 2.0)
 
 
 def test_refused_rectangle_sends_nothing_and_ok_stays_open():

@@ -1,8 +1,6 @@
 """Plug and play under the running program: the simulator unplugs and replugs
 controllers, and the General page's poll re-reads a controller that came back."""
 
-import time
-
 import zentapad_e2e as e2e
 
 SCENARIO = """
@@ -36,11 +34,13 @@ def start(session, binary=None):
     return sim, app, win
 
 
-def replug_and_expect_re_read(sim, dev):
+def replug_and_expect_re_read(sim, win, dev):
     before = len(sim.frame_hex(dev))
     sim.command("unplug %d" % dev)
-    # An unplug alone sends nothing, even after a poll has shown it.
-    time.sleep(3.5)
+    # An unplug alone sends nothing, even after a poll has shown it: what
+    # the poll asks the module is answered before it crosses out the icon.
+    e2e.wait_until(lambda: win.row_icon(dev) == "absent", POLL_WAIT, 0.1,
+                   "the unplug of controller %d on the General page" % dev)
     assert len(sim.frame_hex(dev)) == before, "an unplug sent frames: %r" % sim.frame_hex(dev)[before:]
     sim.command("plug %d" % dev)
     got = sim.wait_for_frames(dev, before + len(RE_READ), POLL_WAIT,
@@ -51,7 +51,7 @@ def replug_and_expect_re_read(sim, dev):
 def test_replugged_active_controller_is_re_read():
     with e2e.Session() as s:
         sim, app, win = start(s)
-        replug_and_expect_re_read(sim, 0)
+        replug_and_expect_re_read(sim, win, 0)
         assert win.name() == TITLE, win.name()
         # The other controller was left alone.
         assert len(sim.frame_hex(1)) == len(RE_READ), sim.frame_hex(1)
@@ -62,7 +62,7 @@ def test_replugged_active_controller_is_re_read():
 def test_replugged_inactive_controller_is_re_read():
     with e2e.Session() as s:
         sim, app, win = start(s)
-        replug_and_expect_re_read(sim, 1)
+        replug_and_expect_re_read(sim, win, 1)
         assert len(sim.frame_hex(0)) == len(RE_READ), sim.frame_hex(0)
         app.key("Escape")
         assert app.wait_exit() == 0
@@ -71,7 +71,7 @@ def test_replugged_inactive_controller_is_re_read():
 def test_earlier_release_follows_plug_and_play_too():
     with e2e.Session() as s:
         sim, app, win = start(s, e2e.program("ZENTAPAD_EARLIER_BIN"))
-        replug_and_expect_re_read(sim, 0)
+        replug_and_expect_re_read(sim, win, 0)
         app.key("Escape")
         assert app.wait_exit() == 0
 

@@ -3,7 +3,6 @@ module, and the exit status of each way out."""
 
 import os
 import subprocess
-import time
 
 import zentapad_e2e as e2e
 
@@ -92,8 +91,8 @@ def test_instance_segment_that_cannot_be_got_ends_with_status_1():
 
 
 def no_box_appears(app, seconds=1.5):
-    time.sleep(seconds)
-    return not e2e.find_windows("^(Message|Warning!)$", app.pid)
+    # Checks that something does not happen, so it can only look for a while.
+    return e2e.holds_for(lambda: not e2e.find_windows("^(Message|Warning!)$", app.pid), seconds)
 
 
 def test_without_module_only_about_and_each_way_out():

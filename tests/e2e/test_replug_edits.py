@@ -3,8 +3,6 @@ for it that are not applied yet: the next Apply still sends the user's
 values, and a record that cannot be read at the replug keeps what the
 module said before instead of falling back to the defaults."""
 
-import time
-
 import zentapad_e2e as e2e
 
 START_UP_READS = 7
@@ -24,10 +22,15 @@ def edge(left, right, bottom, top, enable):
         "%02X00" % enable + "00" * 6
 
 
-def replug(sim, dev):
+def replug(sim, win, dev, re_read=POLL * 3):
+    """Unplugs controller `dev`, plugs it once the General page shows it
+    absent, and returns once the page shows it back: the poll re-reads a
+    controller that came back before it changes its icon."""
     sim.command("unplug %d" % dev)
-    time.sleep(POLL)  # shown as unplugged before it comes back
+    e2e.wait_until(lambda: win.row_icon(dev) == "absent", POLL * 3, 0.1, "the unplug shown")
     sim.command("plug %d" % dev)
+    e2e.wait_until(lambda: win.row_icon(dev) == "attached", POLL + re_read, 0.1,
+                   "the replugged controller re-read and shown")
 
 
 def test_unapplied_edit_survives_a_replug():
@@ -45,9 +48,7 @@ def test_unapplied_edit_survives_a_replug():
         win.click(*SECOND_ROW)
         e2e.wait_until(lambda: win.name() == "VorlenzTouch - /dev/psaux", what="the switch")
 
-        replug(sim, 0)
-        sim.wait_for_frames(0, START_UP_READS + len(READS) - 1, POLL * 3, "the re-read")
-        time.sleep(1.0)  # an edge read would follow the others at once
+        replug(sim, win, 0)
         reread = sim.frame_hex(0)[START_UP_READS:]
         assert reread == [f for f in READS if f != EDGE_READ], reread
 
@@ -69,11 +70,10 @@ def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
         sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
 
         sim.command("fault 0 silent code=36 uses=3")
-        replug(sim, 0)
         # Six reads, then three unanswered edge requests of 4.5 s each.
-        sim.wait_for_frames(0, START_UP_READS + len(READS) + 2, POLL * 3 + 10, "the re-read")
-        time.sleep(5.0)
+        replug(sim, win, 0, re_read=POLL + 3 * 4.5 + 10)
         done = len(sim.frame_hex(0))
+        assert sim.frame_hex(0)[START_UP_READS:].count(EDGE_READ) == 3, sim.frame_hex(0)
 
         win.select_tab(e2e.TAB_EDGE)
         win.click(*EDGE_ENABLE_BOX)

@@ -7,7 +7,6 @@ import os
 import pty
 import subprocess
 import threading
-import time
 
 import zentapad_e2e as e2e
 
@@ -56,8 +55,9 @@ def test_relative_scenario_terminal_commands_and_status_after_ok():
         os.write(terminal, b"plug 9\n")
         out.wait_for("error: no device '9'")
 
-        time.sleep(0.5)
-        e2e.Window(wid).click_button("OK")
+        dialog = e2e.Window(wid)
+        e2e.wait_until(dialog.takes_input, what="the dialog to take input")
+        dialog.click_button("OK")
         assert script.wait(e2e.DEFAULT_TIMEOUT) == 0, out.lines
         out.thread.join(5)
         assert "=== Zentapad ended with status 1 (OK)" in out.lines, out.lines

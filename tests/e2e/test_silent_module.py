@@ -3,8 +3,6 @@ unanswered (with the module's real timing: three attempts of 4.5 s): the
 dialog comes up with the defaults for it, and says once, over the dialog,
 that they are not the controller's."""
 
-import time
-
 import zentapad_e2e as e2e
 
 SCENARIO = """
@@ -24,8 +22,9 @@ def test_unread_record_is_reported_once_over_the_dialog():
         assert "_NET_WM_WINDOW_TYPE_SPLASH" not in "".join(
             e2e.Window(w).prop("_NET_WM_WINDOW_TYPE") for w in e2e.find_windows(".*", app.pid))
         app.close_result_box("Warning!")
-        time.sleep(1.5)
-        assert not e2e.find_windows("^(Warning!|Message)$", app.pid), "a second box came"
+        # Checks that something does not happen: a second box would follow at once.
+        assert e2e.holds_for(lambda: not e2e.find_windows("^(Warning!|Message)$", app.pid), 1.5), \
+            "a second box came"
         app.key("Escape")
         assert app.wait_exit() == 0
 

@@ -3,17 +3,11 @@ of the screens the page starts, and the result reaches the module and the
 controller's EEPROM; Escape abandons a run; "Clear Parameter" resets the
 linearization and runs its calibration; the mouse calibrates through the
 simulator's pointer forwarding; a 9-point linearization's grid then shows in
-the curve."""
-
-import time
+the curve; a run whose targets were all touched at one spot is refused."""
 
 import zentapad_e2e as e2e
-
-SCENARIO = "[device]\npath = /dev/ttyS0\n"
-START_UP_READS = 7
-
-# Four targets in the order the screen shows them, in controller units.
-CORNERS = [(130, 120), (1920, 125), (1915, 1930), (125, 1925)]
+from tool_page import SCENARIO, CORNERS, CAL4P, LINZ, start, press, choose_nine_points, touch, \
+    touch_corners, finish
 
 # The linearization corrections of an old run, and its corners.
 GRIDDED = SCENARIO + "linz = 6E00 5F00 9E07 6400 9407 A807 6200 A307 " + \
@@ -23,40 +17,6 @@ GRIDDED = SCENARIO + "linz = 6E00 5F00 9E07 6400 9407 A807 6200 A307 " + \
 def eeprom_order(points):
     """EEPROM words 0-7 of a calibration: points 0, 1, 3, 2."""
     return [v for i in (0, 1, 3, 2) for v in points[i]]
-
-
-def start(s, text=SCENARIO, binary=None, sim_args=()):
-    sim = s.start_sim(text=text, args=sim_args)
-    s.start_accessibility()
-    app = s.start_app(binary)
-    win = app.dialog("/dev/ttyS0")
-    sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
-    win.select_tab(e2e.TAB_TOOL)
-    return sim, app, win
-
-
-def press(win, row):
-    """Presses the Tool page's button of `row` (0 "4Pts Cal" .. 3 "Draw Test")."""
-    win.key(*(["Tab"] * (row + 1)), "space")
-
-
-def touch(sim, point, reports=100):
-    sim.command("touch 0 %d %d %d" % (point[0], point[1], reports))
-    sim.command("lift 0")
-
-
-def touch_corners(sim, corners=CORNERS):
-    """The 4-point screen's targets, once its window is up."""
-    sim.wait_for_format(0, e2e.REPORT_FORMAT_CAL4P)
-    for point in corners:
-        touch(sim, point)
-
-
-def finish(app, title, text):
-    assert app.message_text(title) == text
-    app.close_message_box(title)
-    app.key("Escape")
-    assert app.wait_exit() == 0
 
 
 def test_four_point_calibration_reaches_module_and_eeprom():
@@ -113,16 +73,47 @@ def test_the_mouse_calibrates_through_the_simulators_pointer():
         sim.wait_for_format(0, e2e.REPORT_FORMAT_CAL4P)
         # The targets' centres on the 1280 x 1024 screen, in their order.
         for x, y in [(63, 972), (1216, 972), (1216, 51), (63, 51)]:
-            e2e.xdotool("mousemove", x, y)
-            e2e.xdotool("mousedown", 1)
-            time.sleep(1.0)  # 75 reports at the simulator's 10 ms poll, and some
-            e2e.xdotool("mouseup", 1)
+            e2e.mouse_touch(sim, x, y)
         finish(app, "4Pts Calibration", "\n4Pts Calibration is ok.")
         # An ideally mounted panel: the corners land near the ideal ones.
         cal = bytes.fromhex(e2e.compact(sim.device(0)["records"]["cal"]))
         corners = [int.from_bytes(cal[i:i + 2], "little") for i in range(0, 16, 2)]
         for got, ideal in zip(corners, [102, 102, 1945, 102, 1945, 1945, 102, 1945]):
             assert abs(got - ideal) <= 4, corners
+
+
+REFUSED = "\nThe touched points were too close together.\nThe calibration was not applied."
+
+
+def writes(frames):
+    """The frames that set the calibration or linearization record or write
+    an EEPROM word (compact hex: header, length, class, code)."""
+    return [f for f in frames if f[4:8] in ("0031", "0033") or f[4:6] == "42"]
+
+
+def test_targets_touched_at_one_spot_are_refused():
+    # (button, its choice, the screen's report format, the box's title, targets)
+    runs = [(CAL4P, None, e2e.REPORT_FORMAT_CAL4P, "4Pts Calibration", 4),
+            (LINZ, choose_nine_points, e2e.REPORT_FORMAT_LINZ, "Linearization", 9)]
+    for row, choose, screen, title, targets in runs:
+        with e2e.Session() as s:
+            sim, app, win = start(s)
+            before = sim.device(0)
+            press(win, row)
+            if choose:
+                choose(app)
+            sim.wait_for_format(0, screen)
+            for _ in range(targets):
+                touch(sim, (1000, 1000))
+            finish(app, title, REFUSED)
+
+            device = sim.device(0)
+            sent = [e2e.compact(f["hex"]) for f in device["frames"]][len(before["frames"]):]
+            assert writes(sent) == [], (title, writes(sent))
+            for name in ("cal", "linz"):
+                assert device["records"][name] == before["records"][name], (title, name)
+            assert device["eeprom"] == before["eeprom"], title
+            assert device["sync"] == 0, title
 
 
 # The curve as the window shows it: the white ideal grid lies under the
@@ -144,8 +135,7 @@ def test_nine_point_linearization_shows_in_the_curve():
         white, _ = curve_colours(win)
         assert white == 0, white
         press(win, 2)
-        app.message_box("Linearization")
-        e2e.xdotool("key", "space")  # "9 Points", the box's first button
+        choose_nine_points(app)
         sim.wait_for_format(0, e2e.REPORT_FORMAT_LINZ)
         ideal = (102, 1024, 1945)
         for k in range(9):
@@ -168,4 +158,5 @@ if __name__ == "__main__":
         test_clear_parameter_resets_the_grid_then_calibrates,
         test_the_mouse_calibrates_through_the_simulators_pointer,
         test_nine_point_linearization_shows_in_the_curve,
+        test_targets_touched_at_one_spot_are_refused,
     ])

@@ -29,19 +29,27 @@ What there is:
 - Session: start_sim(scenario_path | text=...), start_accessibility(),
   start_app(binary, env, before_exec), start_process(argv),
   write_scenario(text), path(name).
-- Sim: command(line) -> "ok ..." (raises on "error: ..."), dump() -> dict,
-  device(n), frames(n) -> hex strings of the frames device n received.
-- App: main_window(), window(title_regex), message_box(title),
-  message_text(title) (after Session.start_accessibility()),
-  close_message_box(title), key(...), wait_exit(timeout), running(), pid.
+- Sim: command(line) -> "ok ..." (raises on "error: ..."), raw_command(line),
+  dump() -> dict, device(n), frames(n) -> hex strings of the frames device n
+  received, reports(n) -> (pen-down, pen-up) reports sent toward the utility,
+  wait_for_frames / wait_for_reports.
+- App: dialog(path) (once it takes input), main_window(), window(title_regex),
+  message_box(title), message_text(title) (after
+  Session.start_accessibility()), close_message_box(title), key(...),
+  wait_exit(timeout), running(), pid.
 - Window: click(x, y), click_button("OK" | "Cancel" | "Apply"),
   select_tab(index), key(...), type(text), geometry(), name(), prop(name),
-  image() -> Image (its pixels, read back from the server).
-- Sim.wait_for_format(dev, value, times): a calibration screen's window is up
-  once its report format came the second time.
+  image() -> Image (its pixels, read back from the server), crop(box),
+  has_focus(), takes_input(), row_icon(row) (General page).
+- Sim.wait_for_format(dev, value): the calibration screen of report format
+  `value` is up and takes touches; mouse_touch(sim, x, y) touches it through
+  the simulator's pointer forwarding; screen_windows() lists the screens'
+  windows that are up.
 - The single-instance record: instance_record(), write_instance_record(pid,
   check), instance_check(pid), write_instance_segment(bytes),
-  remove_instance_record(); screenshot(path); wait_until(predicate, timeout).
+  remove_instance_record(); screenshot(path); grab(window, box).
+- Waiting: wait_until(predicate, timeout) for what the test can observe;
+  holds_for(predicate, seconds) only to check that something does not happen.
 
 Everything a Session started is killed when the `with` block ends, whatever
 happened. e2e.skip(reason) ends the test as skipped (exit status 77).
@@ -76,6 +84,10 @@ TABLE_KEY = 1324
 # (Fusion style, default font, as under Xvfb).
 BUTTON_OFFSETS = {"OK": (224, 23), "Cancel": (138, 23), "Apply": (52, 23)}
 FIRST_TAB = (30, 23)  # centre of tab 0, from the dialog's top-left corner
+# The General page's controller list: the centre of row 0's icon from the
+# dialog's top-left corner, and how far each next row lies to the right.
+GENERAL_ROW_ICON = (101, 110)
+GENERAL_ROW_STEP = 116
 
 DEFAULT_TIMEOUT = 20.0
 
@@ -124,6 +136,19 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="conditio
             if not raise_on_timeout:
                 return value
             raise E2EError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def holds_for(predicate, seconds, interval=0.1):
+    """True when `predicate` held all through `seconds`, False as soon as it
+    fails. Only for checks that something does NOT happen: there is nothing
+    to wait for then but a short while."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if not predicate():
+            return False
+        if time.monotonic() >= deadline:
+            return True
         time.sleep(interval)
 
 
@@ -246,6 +271,81 @@ def screenshot(path):
     return path
 
 
+def grab(window, box):
+    """The pixels of `box` (x, y, width, height) of window `window` (an id or
+    "root") as the server holds them; a small box is read fast."""
+    x, y, w, h = box
+    data = subprocess.run(["import", "-window", str(window), "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                           "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True, timeout=DEFAULT_TIMEOUT).stdout
+    if len(data) != 3 * w * h:
+        raise E2EError("crop of %d bytes for %dx%d" % (len(data), w, h))
+    return Image(w, h, data)
+
+
+def display_size():
+    """(width, height) of the X screen."""
+    return tuple(map(int, xdotool("getdisplaygeometry").split()))
+
+
+WHITE = (255, 255, 255)
+SCREEN_BACKGROUND = (0x40, 0xC0, 0xC0)  # the calibration screens' window background
+
+
+def screen_probe(value):
+    """A small box of the root window that a vertical white line of the screen
+    of report format `value` crosses, on a stretch free of targets and of
+    other lines: the 4-point and linearization screens' line at 102/2048 of
+    the width, the draw test's at 1/8 (in the middle of its second row)."""
+    width, height = display_size()
+    if value == REPORT_FORMAT_DRAW:
+        return (width // 8 - 8, height * 5 // 16, 16, 4)
+    return (width * 102 // 2048 - 8, height * 3 // 8, 16, 4)
+
+
+def screen_draws(value):
+    """True when the screen of report format `value` shows its white lines on
+    its background. The window is cleared to the background before its event
+    loop runs, but the lines come only from the loop's redraws (and the point
+    callback's), which start after the point callback is registered: from
+    then on the screen takes touches."""
+    crop = grab("root", screen_probe(value))
+    return crop.count(WHITE) >= 4 and crop.count(SCREEN_BACKGROUND) >= 16
+
+
+def root_window():
+    out = subprocess.run(["xwininfo", "-root", "-int"], capture_output=True, text=True,
+                         check=True, timeout=DEFAULT_TIMEOUT).stdout
+    return int(re.search(r"Window id: (\d+)", out).group(1))
+
+
+def screen_windows():
+    """Ids of the mapped top-level windows that cover the whole display, as
+    the screens' windows do (the root window aside)."""
+    root = root_window()
+    size = display_size()
+    out = xdotool("search", "--onlyvisible", "--maxdepth", "1", "--name", "", check=False)
+
+    def covers(wid):
+        try:
+            return Window(wid).geometry()[2:] == size
+        except E2EError:
+            return False  # gone meanwhile
+    return [w for w in map(int, out.split()) if w != root and covers(w)]
+
+
+def _reddish(pixel):
+    """The red cross of an absent controller's icon, blended with what lies under it."""
+    r, g, b = pixel
+    return r >= 150 and g <= 100 and b <= 100
+
+
+def _bluish(pixel):
+    """The blue of the controller icons' symbol."""
+    r, g, b = pixel
+    return b >= 150 and r <= 80 and g <= 140
+
+
 class Image:
     """The RGB pixels of a window, row by row."""
 
@@ -323,6 +423,37 @@ class Window:
     def exists(self):
         return subprocess.run(["xdotool", "getwindowname", str(self.id)],
                               capture_output=True).returncode == 0
+
+    def has_focus(self):
+        return xdotool("getwindowfocus", check=False).strip() == str(self.id)
+
+    def crop(self, box):
+        """The pixels of `box` (x, y, width, height) from the window's top-left corner."""
+        return grab(self.id, box)
+
+    def takes_input(self):
+        """The toolkit has handled the window's mapping: it gave the window
+        the input focus (there is no window manager to do it) and painted
+        its tab bar, whose first label is drawn in dark pixels."""
+        if not self.has_focus():
+            return False
+        x, y = FIRST_TAB
+        label = self.crop((x - 20, y - 6, 40, 12))
+        return any(max(label.pixel(i, j)) < 96 for j in range(label.height)
+                   for i in range(label.width))
+
+    def row_icon(self, row):
+        """What the General page's controller list (the page is current)
+        shows for row `row`: "absent" for the icon crossed out in red,
+        "attached" for the plain icon in its blue, None for neither."""
+        x, y = GENERAL_ROW_ICON
+        icon = self.crop((x + GENERAL_ROW_STEP * row - 20, y - 20, 40, 40))
+        pixels = [icon.pixel(i, j) for j in range(icon.height) for i in range(icon.width)]
+        if sum(1 for p in pixels if _reddish(p)) >= 20:
+            return "absent"
+        if sum(1 for p in pixels if _bluish(p)) >= 50:
+            return "attached"
+        return None
 
     def image(self):
         """The window's pixels as the server holds them (needs imagemagick)."""
@@ -403,14 +534,32 @@ class Sim:
         return [compact(frame) for frame in self.frames(dev)]
 
     def wait_for_format(self, dev, value, times=2, timeout=DEFAULT_TIMEOUT):
-        """Waits until device `dev` was sent report format `value` `times` times.
-
-        A screen sends its format again once its window is up, and registers
-        its point callback right after; a short pause covers that too."""
+        """Waits until the screen of report format `value` takes touches: its
+        window is up (device `dev` was sent the format the `times`th time)
+        and its event loop has drawn its lines (screen_draws)."""
         frame = format_frame(value)
         wait_until(lambda: self.frame_hex(dev).count(frame) >= times, timeout, 0.05,
                    "report format %#x sent %d times" % (value, times))
-        time.sleep(0.3)
+        wait_until(lambda: screen_draws(value), timeout, 0.05,
+                   "the lines of the screen of report format %#x" % value)
+
+    def reports(self, dev):
+        """(pen-down, pen-up) touch reports sent toward the utility for device
+        `dev` since the simulator started."""
+        device = self.device(dev)
+        if "reports_down" not in device or "reports_up" not in device:
+            raise E2EError("the simulator's dump counts no touch reports (reports_down, "
+                           "reports_up)")
+        return device["reports_down"], device["reports_up"]
+
+    def wait_for_reports(self, dev, down=0, up=0, timeout=DEFAULT_TIMEOUT):
+        """Waits until at least `down` pen-down and `up` pen-up reports in all
+        went toward the utility for device `dev`."""
+        def enough():
+            got = self.reports(dev)
+            return got if got[0] >= down and got[1] >= up else None
+        return wait_until(enough, timeout, 0.05,
+                          "%d pen-down and %d pen-up reports in all" % (down, up))
 
     def wait_for_frames(self, dev, count, timeout=DEFAULT_TIMEOUT, what="frames"):
         """Waits until device `dev` has received `count` frames; returns them (compact)."""
@@ -418,6 +567,22 @@ class Sim:
             got = self.frame_hex(dev)
             return got if len(got) >= count else None
         return wait_until(enough, timeout, 0.1, what)
+
+
+# Pen-down reports one touch needs to take a target: 25 dropped, 50 averaged.
+TARGET_REPORTS = 75
+
+
+def mouse_touch(sim, x, y, reports=TARGET_REPORTS + 15, dev=0):
+    """Touches (x, y) with the mouse through the simulator's pointer
+    forwarding (--pointer DEV): button 1 stays down until `reports` more
+    pen-down reports went out, and the touch ends once its pen-up report has."""
+    down, up = sim.reports(dev)
+    xdotool("mousemove", x, y)
+    xdotool("mousedown", 1)
+    sim.wait_for_reports(dev, down=down + reports)
+    xdotool("mouseup", 1)
+    sim.wait_for_reports(dev, up=up + 1)
 
 
 def format_frame(value):
@@ -469,15 +634,13 @@ class App:
         """The main dialog once its title carries the active device's `path`.
 
         Only the dialog has that title (not the splash screen, whose window
-        goes away); it is given a moment to take input once it is mapped."""
+        goes away); it is returned once it takes input (Window.takes_input)."""
         win = self.window("^VorlenzTouch - %s$" % re.escape(path), timeout)
-        time.sleep(0.5)
+        wait_until(win.takes_input, timeout, 0.05, "the dialog to take input")
         return win
 
     def close_result_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
-        """Closes Apply's result box, which takes a moment after mapping to accept keys."""
-        self.message_box(title, timeout)
-        time.sleep(0.5)
+        """Closes Apply's result box (close_message_box)."""
         self.close_message_box(title, timeout)
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
@@ -486,6 +649,14 @@ class App:
 
     def message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
         return self.window("^%s$" % title, timeout)
+
+    def ready_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
+        """The box titled `title` once it takes keys. The toolkit gives a
+        window the input focus only once it has handled the window's mapping,
+        so a box that holds the focus is one its modal loop serves."""
+        box = self.message_box(title, timeout)
+        wait_until(box.has_focus, timeout, 0.05, "box %r to take the input focus" % title)
+        return box
 
     def message_text(self, title="Message", timeout=DEFAULT_TIMEOUT):
         """The text of the box titled `title`, read through the accessibility
@@ -507,8 +678,9 @@ class App:
         return texts[0]
 
     def close_message_box(self, title="Message", timeout=DEFAULT_TIMEOUT):
-        """Waits for the box and presses Return on it; waits until it is gone."""
-        box = self.message_box(title, timeout)
+        """Waits for the box and presses Return on it once it takes keys
+        (ready_box); waits until it is gone."""
+        box = self.ready_box(title, timeout)
         deadline = time.monotonic() + timeout
         while find_windows("^%s$" % title, self.pid):
             if time.monotonic() > deadline:
