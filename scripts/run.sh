@@ -101,7 +101,9 @@ start_simulator() {
 
 start_xvfb() {
     local fdfile=$workdir/display
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    # -noreset: a server that resets when its last client leaves can refuse
+    # the next one that connects in that moment.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 1 100); do
         [ -s "$fdfile" ] && break
