@@ -29,7 +29,7 @@ shift $((OPTIND - 1))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parser ring table scenario control)
 
-cmake --preset fuzz -DZENTAPAD_WERROR=ON >/dev/null || exit 1
+cmake --preset fuzz >/dev/null || exit 1
 log=build/fuzz-build.log
 if ! cmake --build --preset fuzz -j "$(nproc)" >"$log" 2>&1; then
     grep -Ev '^\[[0-9]+/[0-9]+\] ' "$log" | tail -n 200

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and runs the whole
-# suite three times over -- the dev build with warnings as errors, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer
-# build of everything without Qt (link, calibration, simulator) -- then gives
-# every fuzz target a 20 s run (scripts/fuzz.sh) and checks the formatting of
-# the project's own sources.
+# suite three times over -- the dev (debug) build, the AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and the ThreadSanitizer build of
+# everything without Qt (link, calibration, simulator), each with warnings as
+# errors as its preset says -- then gives every fuzz target a 20 s run
+# (scripts/fuzz.sh) and checks the formatting of the project's own sources.
 #
 #   scripts/test.sh            everything
 #   scripts/test.sh dev        one preset (dev, asan or tsan), or fuzz
@@ -22,7 +22,7 @@ status=0
 run_preset() {
     local preset=$1
     echo "=== $preset: configure and build"
-    cmake --preset "$preset" -DZENTAPAD_WERROR=ON >/dev/null || return 1
+    cmake --preset "$preset" >/dev/null || return 1
     local log="build/$preset-build.log"
     if ! cmake --build --preset "$preset" -j "$jobs" >"$log" 2>&1; then
         grep -Ev '^\[[0-9]+/[0-9]+\] ' "$log" | tail -n 200

@@ -1,4 +1,3 @@
-// labels: unit
 // The About page: its texts in each catalogue variant, the fixed product
 // description and the arrangement of its widgets.
 

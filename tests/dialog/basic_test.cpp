@@ -1,4 +1,7 @@
-// labels: unit
+// The Misc page on its own: how it shows a device's beep and mouse-mode
+// records and enables its controls, what UpdateData(TRUE) writes back, the
+// mouse-mode cycle, event nodes, and its texts from the catalogue.
+
 #include <cstring>
 #include <memory>
 

@@ -1,4 +1,3 @@
-// labels: ipc
 // The pages' message boxes inside the real main dialog, against the module
 // simulator: a box stays usable whatever becomes of the page that shows it,
 // both when the page's tab is disabled as the box comes up and when the

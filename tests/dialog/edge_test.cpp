@@ -1,4 +1,6 @@
-// labels: unit
+// The Edge page on its own: the switch and its group, what UpdateData(TRUE)
+// writes back, the Default button, the value ranges, and its texts.
+
 #include <cstring>
 #include <memory>
 

@@ -1,4 +1,3 @@
-// labels: ipc
 // The General page inside the real main dialog, with the module simulator as
 // the peer over System V shared memory.
 

@@ -1,4 +1,6 @@
-// labels: unit
+// The value widget: its step buttons and their bound warnings, the slider's
+// keys, refused ranges, the read-out in both modes, and its texts.
+
 #include <QApplication>
 #include <QLabel>
 #include <QLCDNumber>

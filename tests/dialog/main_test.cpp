@@ -1,4 +1,3 @@
-// labels: ipc
 // The main dialog against the module simulator: enumeration of the device
 // table, the no-controller dialog, and Apply with its messages.
 

@@ -1,4 +1,3 @@
-// labels: unit
 // The built-in artwork and the translation catalogue, read back through the
 // resource system and the translator exactly as the program reads them.
 

@@ -1,4 +1,6 @@
-// labels: unit
+// The Setting page on its own: enabling by mouse mode and node, reloading
+// for another device, its value widgets, what Apply writes back, its texts.
+
 #include <cstring>
 #include <memory>
 

@@ -1,4 +1,7 @@
-// labels: unit
+// The Display page on its own: the radios with their icons, the customised
+// area's edits, filling from the record, validation on Apply and its
+// warnings.
+
 #include <cstring>
 #include <memory>
 

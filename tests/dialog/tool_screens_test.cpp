@@ -1,4 +1,3 @@
-// labels: ipc x11
 // The Tool page's runs of a real screen on a private X server, against the
 // module simulator: a thread of the test touches the targets (or presses
 // Escape) while the run holds the GUI thread, and the page's message and

@@ -1,4 +1,3 @@
-// labels: ipc
 // The Tool page inside the real main dialog, against the module simulator:
 // the product-code rule, "Clear Parameter" request by request with its
 // progress bar, the choice of a linearization, and the curve drawn into an
