@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t AREA_LAST_UNIT = AREA_UNITS - 1;
-
 // Customised area sides, in 2048ths of the area, that select a radius.
 bool Within(int64_t value, int64_t low, int64_t high)
 {

@@ -19,11 +19,10 @@
 namespace {
 
 constexpr int64_t AREA_CODE_MASK = 0xF;
-constexpr int AREA_MAX = 2047; // 2048ths of the screen, 0-based
 
 bool isFullBottomRight(int32_t side)
 {
-    return side == 0 || side == AREA_MAX;
+    return side == 0 || side == AREA_LAST_UNIT;
 }
 
 // Top-left at the origin and bottom-right at either end both mean "whole area".
@@ -204,9 +203,9 @@ void CSplitTab::SetDataToUI(CZPObject* pDevice)
 
     if (rect.left == 0 && rect.right == 0 && rect.top == 0 && rect.bottom == 0) {
         areaLeft = 0;
-        areaRight = AREA_MAX;
+        areaRight = AREA_LAST_UNIT;
         areaTop = 0;
-        areaBottom = AREA_MAX;
+        areaBottom = AREA_LAST_UNIT;
     } else {
         areaLeft = rect.left;
         areaRight = rect.right;
@@ -246,7 +245,7 @@ bool CSplitTab::convertToInteger(QLineEdit* edit, int* iRet)
         warn(tr("\nFailed to convert string to integer.\nPlease contact your supplier."));
         return false;
     }
-    if (value > AREA_MAX) {
+    if (value > AREA_LAST_UNIT) {
         warn(tr("\nInput Range: [0 ~ 2047]"));
         return false;
     }

@@ -126,6 +126,7 @@ constexpr int64_t SPLIT_CUSTOMIZED = 9;
 // A customised area, and every position the screens place in an area, is in
 // 2048ths of the area's width and height (0..2047).
 constexpr int AREA_UNITS = 2048;
+constexpr int32_t AREA_LAST_UNIT = AREA_UNITS - 1;
 
 struct tagrectinfo
 {
