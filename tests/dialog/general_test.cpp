@@ -1,10 +1,8 @@
 // The General page inside the real main dialog, with the module simulator as
 // the peer over System V shared memory.
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,18 +65,6 @@ CEdgeTab* edgeOf(CZentapad& dialog)
 bool sameIcon(const QIcon& icon, const QString& path)
 {
     return icon.pixmap(48, 48).toImage() == QIcon(path).pixmap(48, 48).toImage();
-}
-
-// Waits for the receive thread's store without running the event loop, so
-// the page's own timer can't act before the test does.
-bool waitForState(const CZPObject& device, uint8_t state)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (device.pnpState.load() == state)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 bool settingsTabsEnabled(CZentapad& dialog, bool enabled)
@@ -327,7 +313,7 @@ void GeneralTest::rowAfterPlugAndPlayChange()
     }
     sim.sendNotification(0, plugged);
     const uint8_t stored = plugged ? (PNP_CHANGED | PNP_ONLINE) : PNP_CHANGED;
-    QVERIFY(waitForState(*device, stored));
+    QVERIFY(waitForPnpState(*device, stored));
     page->changeIcon();
 
     QCOMPARE(device->pnpState.load(),
@@ -512,7 +498,7 @@ void GeneralTest::unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral()
     sim.clearFrames(1);
 
     sim.sendNotification(1, false);
-    QVERIFY(waitForState(*dialog->devices[1], PNP_CHANGED));
+    QVERIFY(waitForPnpState(*dialog->devices[1], PNP_CHANGED));
     page->changeIcon();
 
     QVERIFY(sameIcon(dialog->devices[1]->listItem->icon(), kPs2Off));
@@ -543,7 +529,7 @@ void GeneralTest::unplugOfActiveDeviceReloadsPagesAndDisablesSettings()
     sim.clearFrames(0);
 
     sim.sendNotification(0, false);
-    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED));
+    QVERIFY(waitForPnpState(*dialog->devices[0], PNP_CHANGED));
     page->changeIcon();
 
     CZPObject* device = dialog->devices[0];
@@ -573,7 +559,7 @@ void GeneralTest::attachReReadsSettingsAndEnablesSettings()
     sim.clearFrames(0);
 
     sim.sendNotification(0, true);
-    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED | PNP_ONLINE));
+    QVERIFY(waitForPnpState(*dialog->devices[0], PNP_CHANGED | PNP_ONLINE));
     page->changeIcon();
 
     QCOMPARE(framesOf(sim, 0), hexList(kReReadFrames));
@@ -594,7 +580,7 @@ void GeneralTest::attachAndDetachWithinOneTickShowAbsentWithoutReRead()
 
     sim.sendNotification(0, true);
     sim.sendNotification(0, false);
-    QVERIFY(waitForState(*dialog->devices[0], PNP_CHANGED));
+    QVERIFY(waitForPnpState(*dialog->devices[0], PNP_CHANGED));
     generalOf(*dialog)->changeIcon();
 
     QVERIFY(sim.frames(0).empty());
@@ -628,7 +614,7 @@ void GeneralTest::notificationStoresWholeStateByte()
 
     sim.sendRaw(0, zpsim::hex(frame.toStdString()));
 
-    QVERIFY(waitForState(*device, static_cast<uint8_t>(after)));
+    QVERIFY(waitForPnpState(*device, static_cast<uint8_t>(after)));
 }
 
 void GeneralTest::notificationWithoutStateByteLeavesStateAlone()
@@ -640,7 +626,7 @@ void GeneralTest::notificationWithoutStateByteLeavesStateAlone()
     CZPObject* device = dialog->devices[0];
     // A removal first leaves a 0 at byte 2 of the parser's buffer.
     sim.sendNotification(0, false);
-    QVERIFY(waitForState(*device, PNP_CHANGED));
+    QVERIFY(waitForPnpState(*device, PNP_CHANGED));
     device->pnpState.store(PNP_ONLINE);
 
     sim.sendRaw(0, zpsim::hex("0A 02 00 3F"));
@@ -670,7 +656,7 @@ void GeneralTest::slotWithoutDeviceObjectKeepsRowNumbers()
     QCOMPARE(dialog->activeDevice, dialog->devices[2]);
 
     sim.sendNotification(2, false);
-    QVERIFY(waitForState(*dialog->devices[2], PNP_CHANGED));
+    QVERIFY(waitForPnpState(*dialog->devices[2], PNP_CHANGED));
     page->changeIcon();
     QVERIFY(sameIcon(page->deviceList->item(2)->icon(), kPs2Off));
     QVERIFY(!dialog->applyButton->isEnabled());
