@@ -85,11 +85,14 @@ void fitItemFont(QListWidget* list, QListWidgetItem* item)
     const double step = inPoints ? 0.5 : 1.0;
     const double smallest = inPoints ? 4.0 : 5.0;
     double size = inPoints ? font.pointSizeF() : font.pixelSize();
-    // Text grows about in proportion to its size: start near the fit, then
-    // step down past what hinting rounds up.
+    // Text grows about in proportion to its size: start just under the fit,
+    // with a margin for what hinting rounds up, so that the first size tried
+    // usually fits (each size tried loads a font of its own, at start-up),
+    // then step down.
+    constexpr double HINTING_MARGIN = 0.97;
     const double scale = std::min(double(room.width()) / std::max(list->sizeHintForColumn(0), 1),
                                   double(room.height()) / std::max(list->sizeHintForRow(0), 1));
-    size = std::max(smallest, std::floor(size * scale / step) * step);
+    size = std::max(smallest, std::floor(size * scale * HINTING_MARGIN / step) * step);
     for (;; size -= step) {
         if (inPoints)
             font.setPointSizeF(size);
