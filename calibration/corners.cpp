@@ -37,11 +37,6 @@ CalCorners CornersOf(const tagCalInfo& cal)
     return {{{cal.x0, cal.y0}, {cal.x1, cal.y1}, {cal.x2, cal.y2}, {cal.x3, cal.y3}}};
 }
 
-CalCorners CornersOf(const tagLinzInfo& linz)
-{
-    return {{{linz.x0, linz.y0}, {linz.x1, linz.y1}, {linz.x2, linz.y2}, {linz.x3, linz.y3}}};
-}
-
 bool CornersCollapsed(const CalCorners& c)
 {
     for (size_t i = 0; i < c.size(); ++i) {

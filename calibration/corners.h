@@ -10,7 +10,6 @@
 #include <cstdint>
 
 struct tagCalInfo;
-struct tagLinzInfo;
 
 // In the units of the touch reports (the default corners lie at 102 and
 // 1945). Two corners closer than this coincide; three corners of which one
@@ -25,7 +24,6 @@ struct CalCorner
 using CalCorners = std::array<CalCorner, 4>;
 
 CalCorners CornersOf(const tagCalInfo& cal);
-CalCorners CornersOf(const tagLinzInfo& linz);
 
 // True when two of the corners coincide or three of them lie on one line, in
 // whatever order the corners come.

@@ -71,16 +71,6 @@ uint16_t EepromChecksum(const EepromImage& image)
     return sum;
 }
 
-tagCalInfo DefaultCorners()
-{
-    return {GRID_LOW, GRID_LOW, GRID_HIGH, GRID_LOW, GRID_HIGH, GRID_HIGH, GRID_LOW, GRID_HIGH};
-}
-
-tagCalInfo LinzCorners(const tagLinzInfo& linz)
-{
-    return {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
-}
-
 CEepromWriteBack::CEepromWriteBack(CPort& port, EepromProgress progress)
     : port_(port), progress_(std::move(progress))
 {

@@ -37,10 +37,6 @@ void PutCalWords(EepromImage& image, const tagCalInfo& corners);      // words 0
 void PutGridWords(EepromImage& image, const tagLinzInfo& linz);       // words 8-32
 void PutLinzCornerWords(EepromImage& image, const tagLinzInfo& linz); // words 33-40
 uint16_t EepromChecksum(const EepromImage& image);                    // over words 0-62
-// The corners (102, 102), (1945, 102), (1945, 1945), (102, 1945) of points 0-3.
-tagCalInfo DefaultCorners();
-// The corners of a linearization record, as points 0-3 of a calibration record.
-tagCalInfo LinzCorners(const tagLinzInfo& linz);
 
 enum class EepromStep
 {

@@ -44,7 +44,7 @@ void CLinzCal::UpdateDriverCalInfo()
     if (port == nullptr) {
         return;
     }
-    if (CornersCollapsed(CornersOf(linzInfo))) {
+    if (CornersCollapsed(CornersOf(LinzCorners(linzInfo)))) {
         Collapsed = 1;
         return;
     }

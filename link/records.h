@@ -55,6 +55,19 @@ constexpr tagLinzInfo DefaultLinzInfo()
     return linz;
 }
 
+// The corners of a linearization record, as points 0-3 of a calibration record.
+constexpr tagCalInfo LinzCorners(const tagLinzInfo& linz)
+{
+    return {linz.x0, linz.y0, linz.x1, linz.y1, linz.x2, linz.y2, linz.x3, linz.y3};
+}
+
+// The default corners (102, 102), (1945, 102), (1945, 1945), (102, 1945) of
+// points 0-3.
+constexpr tagCalInfo DefaultCorners()
+{
+    return LinzCorners(DefaultLinzInfo());
+}
+
 struct tagEdgeInfo
 {
     int64_t left;
