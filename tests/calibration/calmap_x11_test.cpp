@@ -349,7 +349,12 @@ TEST_F(Window, TimerThreadHasEndedBeforeTheConnectionCloses)
     screen->windowOpen = 1;
     ASSERT_EQ(screen->StartTimerThread(), 1);
     EXPECT_EQ(screen->StartTimerThread(), 0); // one at a time
-    std::this_thread::sleep_for(100ms);       // ten ticks, each posting a redraw
+    // A few ticks, each posting a redraw on the connection about to close.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (screen->idleSeconds < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(screen->idleSeconds, 3);
     screen->DestroyWindow();
     EXPECT_FALSE(screen->timerThread.joinable());
     EXPECT_EQ(screen->timerExited, 1);

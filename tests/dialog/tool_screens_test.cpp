@@ -24,6 +24,7 @@
 #include "device.h"
 #include "dialog_support.h"
 #include "frame.h"
+#include "screen_probe.h"
 #include "tool.h"
 
 // From Xlib, whose header this file keeps out: its macros clash with Qt's.
@@ -61,8 +62,9 @@ int formatsSent(const zpsim::Simulator& sim, uint64_t format)
     return count;
 }
 
-// Acts on a thread of its own once the screen's window is up (its report
-// format went out the second time), while the GUI thread is inside the run.
+// Acts on a thread of its own once the screen takes touches (its report
+// format went out the second time, and its lines show), while the GUI thread
+// is inside the run.
 class ScreenDriver
 {
 public:
@@ -74,8 +76,8 @@ public:
                       return;
                   std::this_thread::sleep_for(5ms);
               }
-              // The point callback is registered right after.
-              std::this_thread::sleep_for(200ms);
+              if (!WaitForScreenDrawn(20'000))
+                  return;
               act();
               acted = true;
           })
