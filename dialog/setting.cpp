@@ -107,14 +107,10 @@ void CSettingTab::SetDataToUI(CZPObject* pDevice)
     rightClickTime->setValue(pDevice->clickInfo.time);
     rightClickCheck->setChecked(pDevice->clickInfo.enable != 0);
 
-    // Clicking modes leave no room for hold or right click. Desktop and
-    // unknown modes have no rule: the page keeps what it had.
+    // Clicking modes leave no room for hold or right click. Every other mode
+    // (Desktop, and values the page does not know) is shown as Normal, so
+    // the page depends on the device shown alone, not on the one before it.
     switch (pDevice->mouseMode.mode) {
-    case MOUSE_MODE_NORMAL:
-        functionGroup->setEnabled(true);
-        holdGroup->setEnabled(holdCheck->isChecked());
-        rightClickGroup->setEnabled(rightClickCheck->isChecked());
-        break;
     case MOUSE_MODE_CLICK_ON_TOUCH:
     case MOUSE_MODE_CLICK_ON_RELEASE:
         functionGroup->setEnabled(false);
@@ -122,6 +118,9 @@ void CSettingTab::SetDataToUI(CZPObject* pDevice)
         rightClickGroup->setEnabled(false);
         break;
     default:
+        functionGroup->setEnabled(true);
+        holdGroup->setEnabled(holdCheck->isChecked());
+        rightClickGroup->setEnabled(rightClickCheck->isChecked());
         break;
     }
 

@@ -119,16 +119,16 @@ void SettingPageTest::freshPageEnablesByModeAndNode_data()
         << event << qint64(0) << 0 << 0 << Usable{true, false, true, false, false};
     QTest::newRow("other input node is free") << QByteArray("/dev/input/mouse0") << qint64(0) << 1
                                               << 0 << Usable{true, true, true, true, false};
-    // No rule for these modes: unchecked boxes never toggled, so their
-    // groups keep the enabled state they were built with.
+    // Desktop and modes the page does not know are shown as Normal.
     QTest::newRow("desktop, both off")
-        << tty << qint64(3) << 0 << 0 << Usable{true, true, true, true, true};
+        << tty << qint64(3) << 0 << 0 << Usable{true, true, true, false, false};
     QTest::newRow("desktop, both on")
         << tty << qint64(3) << 1 << 1 << Usable{true, true, true, true, true};
     QTest::newRow("desktop, event node")
         << event << qint64(3) << 0 << 1 << Usable{true, false, true, false, true};
     QTest::newRow("unknown mode") << tty << qint64(-1) << 0 << 0
-                                  << Usable{true, true, true, true, true};
+                                  << Usable{true, true, true, false, false};
+    QTest::newRow("mode 4") << tty << qint64(4) << 1 << 0 << Usable{true, true, true, true, false};
 }
 
 void SettingPageTest::freshPageEnablesByModeAndNode()
@@ -167,9 +167,11 @@ void SettingPageTest::reloadFollowsTheNewDevice_data()
         << tty << qint64(0) << tty << qint64(1) << 1 << Usable{false, false, false, false, false};
     QTest::newRow("mode written 1 to 0")
         << tty << qint64(1) << tty << qint64(0) << 1 << Usable{true, true, true, true, true};
-    // Desktop has no rule, so the page stays as the clicking mode left it.
-    QTest::newRow("mode written 1 to desktop")
-        << tty << qint64(1) << tty << qint64(3) << 1 << Usable{false, false, false, false, false};
+    // What a Desktop-mode device shows does not depend on the device before.
+    QTest::newRow("click on touch to desktop")
+        << tty << qint64(1) << tty << qint64(3) << 1 << Usable{true, true, true, true, true};
+    QTest::newRow("click on touch to desktop, hold off")
+        << tty << qint64(1) << tty << qint64(3) << 0 << Usable{true, true, true, false, true};
 }
 
 void SettingPageTest::reloadFollowsTheNewDevice()
