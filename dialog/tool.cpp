@@ -284,7 +284,7 @@ void CToolTab::showOutcome(RunOutcome outcome, const QString& title, const QStri
         break;
     case RunOutcome::NotApplied:
         // The module did not answer the result's record: it is not in use,
-        // whatever reached the EEPROM.
+        // and the screen wrote no EEPROM word for it.
         QMessageBox::warning(
             parent, title,
             tr("\nFailed to communicate with X module.\nPlease contact your supplier."),

@@ -480,7 +480,7 @@ Please contact your supplier.</source>
         <source>
 The calibration was applied but could not be saved to the controller.</source>
         <translation>
-校準已套用，但無法儲存到控制器。</translation>
+校正已套用，但無法儲存到控制器。</translation>
     </message>
     <message>
         <source>

@@ -498,6 +498,14 @@ void ResourcesTest::everyEntryTranslatesInEveryVariant()
     QCOMPARE(text.startsWith(QLatin1Char('\n')), source.startsWith(QLatin1Char('\n')));
     QCOMPARE(text.endsWith(QLatin1Char(' ')), source.endsWith(QLatin1Char(' ')));
     QCOMPARE(text.count(QLatin1Char('\n')), source.count(QLatin1Char('\n')));
+    // Each catalogue has one word for calibration, the one its users know.
+    const QStringList otherWords =
+        locale == QLatin1String("zh_CN")
+            ? QStringList{QStringLiteral(u"校正"), QStringLiteral(u"校準")}
+            : QStringList{QStringLiteral(u"校準"), QStringLiteral(u"校准")};
+    for (const QString& word : otherWords) {
+        QVERIFY2(!text.contains(word), qPrintable(text));
+    }
     if (source == QLatin1String("VorlenzTouch Controller")) {
         QVERIFY(text.startsWith(QLatin1String("VorlenzTouch ")));
     }
