@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -296,20 +297,20 @@ void CGeneralTab::changeActive(QListWidgetItem* current, QListWidgetItem* previo
     updatePageStatus();
     // Each page saves its edits into the device it was showing before it
     // moves over, so they stay with that device until the next Apply.
-    for (int k = 0; k < mainDialog->pageCount; ++k) {
-        CBaseTab* page = mainDialog->pages[k];
-        if (!page)
-            continue;
-        page->UpdateData(TRUE);
-        page->SetWorkingInfo(next);
-        page->UpdateData(FALSE);
-    }
+    savePages();
+    showPages(next);
+    mainDialog->reportUnreadActiveDevice();
 }
 
 // Polled on the GUI thread: shows the notifications the receive threads
 // stored since the last tick.
 void CGeneralTab::changeIcon()
 {
+    // A page's warning while its edits are saved runs a modal loop, in which
+    // this timer fires again: that tick leaves its changes for the next one.
+    if (polling)
+        return;
+    const QScopedValueRollback<bool> busy(polling, true);
     for (int j = 0; j < mainDialog->deviceCount; ++j) {
         CZPObject* device = mainDialog->devices[j];
         if (!device || (device->pnpState.load() & PNP_CHANGED) == 0)
@@ -322,11 +323,20 @@ void CGeneralTab::changeIcon()
         // kept for the next tick instead of being lost.
         const uint8_t state = device->pnpState.fetch_and(static_cast<uint8_t>(~PNP_CHANGED));
         const bool attached = (state & PNP_ONLINE) != 0;
-        if (attached)
-            device->reconnectDevice();
+        const bool active = device == mainDialog->activeDevice;
+        // The active device's edits go into it before it is read again, so
+        // that they survive as any other device's do: by their dirty bits.
+        if (active)
+            savePages();
+        if (attached) {
+            int unread = 0;
+            device->reconnectDevice(&unread);
+            if (unread == 0)
+                mainDialog->unreadDevices[j] = false;
+        }
         if (device->listItem)
             showRow(device, getInterface(device->name), attached);
-        if (device == mainDialog->activeDevice)
+        if (active)
             refreshActiveDevice(device);
         if (mainDialog->tabWidget)
             mainDialog->tabWidget->setCurrentIndex(0);
@@ -334,9 +344,15 @@ void CGeneralTab::changeIcon()
     }
 }
 
-// The pages show the active device's records again; edits not yet applied
-// are dropped.
-void CGeneralTab::refreshActiveDevice(CZPObject* device)
+void CGeneralTab::savePages()
+{
+    for (int k = 0; k < mainDialog->pageCount; ++k) {
+        if (CBaseTab* page = mainDialog->pages[k])
+            page->UpdateData(TRUE);
+    }
+}
+
+void CGeneralTab::showPages(CZPObject* device)
 {
     for (int k = 0; k < mainDialog->pageCount; ++k) {
         CBaseTab* page = mainDialog->pages[k];
@@ -345,6 +361,13 @@ void CGeneralTab::refreshActiveDevice(CZPObject* device)
         page->SetWorkingInfo(device);
         page->UpdateData(FALSE);
     }
+}
+
+// The pages show the active device's records again, the edits saved into
+// them included.
+void CGeneralTab::refreshActiveDevice(CZPObject* device)
+{
+    showPages(device);
     updateGeneralInfo();
     updatePageStatus();
 }

@@ -77,4 +77,10 @@ private:
     void showRow(CZPObject* device, int kind, bool attached);
     void showActiveDevice();
     void refreshActiveDevice(CZPObject* device);
+    // Every settings page's widgets into its working device.
+    void savePages();
+    // Every settings page onto `device`, its widgets filled from it.
+    void showPages(CZPObject* device);
+
+    bool polling = false; // changeIcon is running
 };

@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSize>
 #include <QVBoxLayout>
 
@@ -19,6 +21,14 @@
 namespace {
 
 constexpr int64_t AREA_CODE_MASK = 0xF;
+
+bool isReturn(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 bool isFullBottomRight(int32_t side)
 {
@@ -97,6 +107,8 @@ void CSplitTab::buildAreaGroup()
     connect(bottomEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeBottomValue);
     connect(leftEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeLeftValue);
     connect(rightEdit, &QLineEdit::editingFinished, this, &CSplitTab::changeRightValue);
+    for (QLineEdit* edit : {topEdit, bottomEdit, leftEdit, rightEdit})
+        edit->installEventFilter(this);
 
     auto* sides = new QGridLayout;
     sides->addWidget(new QLabel(tr("Left")), 0, 0);
@@ -121,6 +133,12 @@ void CSplitTab::UpdateData(BOOL toModel)
         SetDataToUI(static_cast<CZPObject*>(workingInfo));
         return;
     }
+    // The General page's timer runs inside this page's warnings and saves
+    // the pages when the device is unplugged: the copy under way is that
+    // save already, and a second one would repeat its warnings.
+    if (copying)
+        return;
+    const QScopedValueRollback<bool> busy(copying, true);
     rejected = FALSE;
     auto* device = static_cast<CZPObject*>(workingInfo);
     if (!device)
@@ -255,10 +273,35 @@ bool CSplitTab::convertToInteger(QLineEdit* edit, int* iRet)
 bool CSplitTab::takeEdit(QLineEdit* edit, int32_t* side)
 {
     int value = 0;
-    if (!convertToInteger(edit, &value))
+    if (!convertToInteger(edit, &value)) {
+        refusedSinceReturn = true;
         return false;
+    }
     *side = value;
     return true;
+}
+
+// A Return in an edit ends its editing first, which may refuse the text with
+// its warning; the key then goes on to the dialog's OK, whose Apply would
+// refuse the same text once more, with the same warning. So the page notes
+// each Return as the edit gets it, and keeps a Return whose edit refused.
+bool CSplitTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isReturn(event))
+        refusedSinceReturn = false;
+    return CBaseTab::eventFilter(watched, event);
+}
+
+void CSplitTab::keyPressEvent(QKeyEvent* event)
+{
+    const QWidget* focus = focusWidget();
+    const bool inEdit =
+        focus == topEdit || focus == bottomEdit || focus == leftEdit || focus == rightEdit;
+    if (isReturn(event) && inEdit && refusedSinceReturn) {
+        event->accept();
+        return;
+    }
+    CBaseTab::keyPressEvent(event);
 }
 
 void CSplitTab::changeTopValue()

@@ -11,7 +11,9 @@
 #include "page.h"
 #include "records.h"
 
+class QEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -28,6 +30,10 @@ public:
     // Under "Customized", a rejected edit or rectangle leaves the record as
     // it was, area code included.
     BOOL InputRejected() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
     void SetDataToUI(CZPObject* pDevice);
@@ -80,4 +86,7 @@ private:
     bool takeEdit(QLineEdit* edit, int32_t* side);
 
     BOOL rejected = FALSE; // by the last UpdateData(TRUE)
+    // An edit refused its text since the last Return typed into an edit.
+    bool refusedSinceReturn = false;
+    bool copying = false; // UpdateData(TRUE) is running
 };

@@ -5,7 +5,9 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "device.h"
@@ -50,10 +52,9 @@ int CZentapad::enumDevices()
         int unread = 0;
         if (device->deviceState == 0 && device->name[0] != '\0')
             device->getDeviceParameters(&unread);
-        if (j == 0) {
+        unreadDevices[j] = unread > 0;
+        if (j == 0)
             activeDevice = device;
-            activeDeviceUnread = unread > 0;
-        }
     }
     return 1;
 }
@@ -155,10 +156,37 @@ void CZentapad::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Once the window is up, not over the splash screen.
-    if (activeDeviceUnread) {
-        activeDeviceUnread = false;
+    reportUnreadActiveDevice();
+}
+
+void CZentapad::reportUnreadActiveDevice()
+{
+    for (int j = 0; j < deviceCount; ++j) {
+        if (devices[j] == nullptr || devices[j] != activeDevice || !unreadDevices[j])
+            continue;
+        unreadDevices[j] = false;
+        // After the event that made it active has been handled: a box
+        // inside a click of the device list would take the list's release.
         QTimer::singleShot(0, this, &CZentapad::warnModuleFailure);
     }
+}
+
+// Return presses the dialog's own button that holds the focus, as Space
+// does; with the focus anywhere else it is OK's. The pages' buttons never
+// take it (none of them is auto-default), so Return neither steps a value
+// nor starts a run.
+void CZentapad::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button != nullptr && button->parentWidget() == this && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CZentapad::warnModuleFailure()

@@ -50,9 +50,18 @@ public:
     tagversion moduleVersion{};
     int instanceShmId;
     void* instanceShmAddr;
+    // By slot: a record of the device could not be read at start-up, so the
+    // pages show defaults for it, not the controller's values. Cleared once
+    // the user has been told, or once a re-read took every record.
+    bool unreadDevices[DV_MAX_DEVICES] = {};
+
+    // Tells the user, once per device, that the active device's values are
+    // not the controller's.
+    void reportUnreadActiveDevice();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildPages();
@@ -62,8 +71,4 @@ private:
     // Apply with its result message; false when a page refused its input.
     bool applyChanges();
     void warnModuleFailure();
-
-    // A record of the active device could not be read at start-up: the pages
-    // show defaults, not the controller's values, and the user is told once.
-    bool activeDeviceUnread = false;
 };

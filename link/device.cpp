@@ -29,11 +29,13 @@ int readRecord(CPort* port, int (CPort::*get)(Record*), Record& cache, Reset res
 
 // A device that comes back is read again into a copy: a record that cannot
 // be read keeps what the object held (the module's last word, not defaults).
-template <typename Record> void rereadRecord(CPort* port, int (CPort::*get)(Record*), Record& cache)
+template <typename Record> bool rereadRecord(CPort* port, int (CPort::*get)(Record*), Record& cache)
 {
     Record fresh = cache;
-    if ((port->*get)(&fresh) != 0)
-        cache = fresh;
+    if ((port->*get)(&fresh) == 0)
+        return false;
+    cache = fresh;
+    return true;
 }
 
 template <typename Record> int writeRecord(CPort* port, int (CPort::*set)(Record*), Record& cache)
@@ -215,24 +217,27 @@ int CZPObject::setEdgeInfo()
     return writeRecord(port, &CPort::SetEdgeInfo, edgeInfo);
 }
 
-int CZPObject::reconnectDevice()
+int CZPObject::reconnectDevice(int* unread)
 {
     if (port == nullptr)
         return 0;
     if (name[0] == '\0')
         CopyDeviceName(name, port->portName, sizeof port->portName);
+    int failed = 0;
     // A record the user altered while the device was away is not read over:
     // its dirty bit promises the module the user's values at the next Apply.
-    auto reread = [this](int dirtyBit, auto get, auto& cache) {
-        if ((dirtyFlags & dirtyBit) == 0)
-            rereadRecord(port, get, cache);
+    auto reread = [&](int dirtyBit, auto get, auto& cache) {
+        if ((dirtyFlags & dirtyBit) == 0 && !rereadRecord(port, get, cache))
+            ++failed;
     };
     reread(DIRTY_BEEP, &CPort::GetBeepInfo, beepInfo);
     reread(DIRTY_MOUSE_MODE, &CPort::GetMouseMode, mouseMode);
     reread(DIRTY_HOLD, &CPort::GetHoldInfo, holdInfo);
     reread(DIRTY_RIGHT_CLICK, &CPort::GetClickInfo, clickInfo);
-    rereadRecord(port, &CPort::GetLinzInfo, linzInfo); // no dirty bit: only the screens write it
+    reread(0, &CPort::GetLinzInfo, linzInfo); // no dirty bit: only the screens write it
     reread(DIRTY_RECT, &CPort::GetRectInfo, rectInfo);
     reread(DIRTY_EDGE, &CPort::GetEdgeInfo, edgeInfo);
+    if (unread != nullptr)
+        *unread = failed;
     return 1;
 }

@@ -68,8 +68,9 @@ public:
     int setEdgeInfo();
 
     // Reads a device that came back: every record but those with a dirty bit
-    // set; a record that cannot be read keeps what the object held.
-    int reconnectDevice();
+    // set; a record that cannot be read keeps what the object held. With
+    // `unread`, also counts the records it tried and could not read.
+    int reconnectDevice(int* unread = nullptr);
 
     // The controller: its node path, its port (owned) and the slot's state
     // word from the device table. GUI thread.

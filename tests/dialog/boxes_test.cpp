@@ -41,14 +41,6 @@ constexpr double kTimeScale = 0.02;
 
 constexpr uint8_t kEepromWrite = 0x42;
 
-template <typename Page> Page* pageOf(CZentapad& dialog)
-{
-    for (int k = 0; k < dialog.pageCount; ++k)
-        if (auto* page = qobject_cast<Page*>(dialog.pages[k]))
-            return page;
-    return nullptr;
-}
-
 // Answers every message box that comes up while it lives as a user would:
 // a box with a button labelled `choose` gets that button clicked; any other
 // box gets `whileOpen` run once (the first time), then Return. A box that

@@ -74,6 +74,15 @@ inline std::unique_ptr<CZentapad> makeDialog()
     return std::make_unique<CZentapad>(id, addr, nullptr);
 }
 
+// The dialog's settings page of class Page.
+template <typename Page> Page* pageOf(CZentapad& dialog)
+{
+    for (int k = 0; k < dialog.pageCount; ++k)
+        if (auto* page = qobject_cast<Page*>(dialog.pages[k]))
+            return page;
+    return nullptr;
+}
+
 // Records every message box shown while it lives and answers it: with the
 // button labelled `answer` when it has one, else with Ok.
 class MessageCatcher

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -22,7 +23,9 @@
 #include "edge.h"
 #include "general.h"
 #include "hid.h"
+#include "clock.h"
 #include "lcdrange.h"
+#include "setting.h"
 #include "simulator.h"
 #include "table.h"
 #include "zentapad.h"
@@ -56,10 +59,7 @@ CGeneralTab* generalOf(CZentapad& dialog)
 
 CEdgeTab* edgeOf(CZentapad& dialog)
 {
-    for (int k = 0; k < dialog.pageCount; ++k)
-        if (auto* page = qobject_cast<CEdgeTab*>(dialog.pages[k]))
-            return page;
-    return nullptr;
+    return pageOf<CEdgeTab>(dialog);
 }
 
 bool sameIcon(const QIcon& icon, const QString& path)
@@ -116,7 +116,11 @@ private slots:
     void choosingTheOnlyRowDoesNothing();
     void switchingActiveDeviceKeepsUnappliedEditsWithDirtyBits();
     void unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral();
-    void unplugOfActiveDeviceReloadsPagesAndDisablesSettings();
+    void unplugOfActiveDeviceKeepsUnappliedEditsAndDisablesSettings();
+    void replugOfActiveDeviceKeepsUnappliedEdits_data();
+    void replugOfActiveDeviceKeepsUnappliedEdits();
+    void settingPageFollowsTheDeviceShownAlone();
+    void unreadDeviceWarnsOnceWhenItBecomesActive();
     void attachReReadsSettingsAndEnablesSettings();
     void attachAndDetachWithinOneTickShowAbsentWithoutReRead();
     void notificationStoresWholeStateByte_data();
@@ -513,7 +517,7 @@ void GeneralTest::unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral()
     QVERIFY(sim.frames(1).empty());
 }
 
-void GeneralTest::unplugOfActiveDeviceReloadsPagesAndDisablesSettings()
+void GeneralTest::unplugOfActiveDeviceKeepsUnappliedEditsAndDisablesSettings()
 {
     auto profile = profileOf({"/dev/ttyS0"});
     profile.devices[0].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
@@ -532,15 +536,121 @@ void GeneralTest::unplugOfActiveDeviceReloadsPagesAndDisablesSettings()
     QVERIFY(waitForPnpState(*dialog->devices[0], PNP_CHANGED));
     page->changeIcon();
 
+    // The edit went into the device with its dirty bit, and the page shows it.
     CZPObject* device = dialog->devices[0];
-    QCOMPARE(edge->topRange->value(), 120);
-    QCOMPARE(device->edgeInfo.top, int64_t{120});
-    QCOMPARE(device->dirtyFlags, 0);
+    QCOMPARE(edge->topRange->value(), 60);
+    QCOMPARE(device->edgeInfo.top, int64_t{60});
+    QCOMPARE(device->dirtyFlags, DIRTY_EDGE);
     QVERIFY(!dialog->applyButton->isEnabled());
     QVERIFY(settingsTabsEnabled(*dialog, false));
     QCOMPARE(dialog->tabWidget->currentIndex(), 0);
     QVERIFY(sameIcon(device->listItem->icon(), kSerialOff));
     QVERIFY(sim.frames(0).empty());
+}
+
+void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits_data()
+{
+    QTest::addColumn<bool>("tickWhileAway");
+    QTest::newRow("unplug and plug within one tick") << false;
+    QTest::newRow("a tick shows it away first") << true;
+}
+
+void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits()
+{
+    QFETCH(bool, tickWhileAway);
+    auto profile = profileOf({"/dev/ttyS0"});
+    profile.devices[0].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    CEdgeTab* edge = edgeOf(*dialog);
+    QVERIFY(edge);
+    CZPObject* device = dialog->devices[0];
+    edge->topRange->setValue(60);
+    // What the module says by the time the device is back.
+    sim.setRecord(0, zpsim::kEdge, zpsim::edgeRecord(130, 130, 130, 130, 1));
+    sim.setRecord(0, zpsim::kMouse, zpsim::mouseRecord(MOUSE_MODE_CLICK_ON_TOUCH));
+    sim.clearFrames(0);
+
+    sim.sendNotification(0, false);
+    if (tickWhileAway) {
+        QVERIFY(waitForPnpState(*device, PNP_CHANGED));
+        page->changeIcon();
+    }
+    sim.sendNotification(0, true);
+    QVERIFY(waitForPnpState(*device, PNP_CHANGED | PNP_ONLINE));
+    page->changeIcon();
+
+    // Every record but the edited one is read again.
+    QStringList reread = hexList(kReReadFrames);
+    reread.removeLast();
+    QCOMPARE(framesOf(sim, 0), reread);
+    QCOMPARE(edge->topRange->value(), 60);
+    QCOMPARE(device->edgeInfo.top, int64_t{60});
+    QCOMPARE(device->dirtyFlags, DIRTY_EDGE);
+    QCOMPARE(device->mouseMode.mode, int64_t{MOUSE_MODE_CLICK_ON_TOUCH});
+    QVERIFY(dialog->applyButton->isEnabled());
+}
+
+// Desktop (3) is shown as Normal: the page's enabling follows the device
+// shown, not the one shown before it.
+void GeneralTest::settingPageFollowsTheDeviceShownAlone()
+{
+    auto profile = profileOf({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"});
+    const int64_t modes[] = {MOUSE_MODE_DESKTOP, MOUSE_MODE_CLICK_ON_TOUCH, MOUSE_MODE_DESKTOP};
+    for (size_t j = 0; j < std::size(modes); ++j)
+        profile.devices[j].records[zpsim::kMouse] = zpsim::mouseRecord(modes[j]);
+    zpsim::Simulator sim(freshTable(profile));
+    QVERIFY(sim.ok());
+    auto dialog = makeDialog();
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    auto* setting = pageOf<CSettingTab>(*dialog);
+    QVERIFY(setting);
+
+    const bool usableAfter[] = {false, true, true, false, true};
+    const int rows[] = {1, 0, 2, 1, 2};
+    QVERIFY(setting->functionGroup->isEnabled());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        page->deviceList->setCurrentRow(rows[i]);
+        QCOMPARE(dialog->activeDevice, dialog->devices[rows[i]]);
+        QVERIFY2(setting->functionGroup->isEnabled() == usableAfter[i],
+                 qPrintable(QStringLiteral("row %1, step %2").arg(rows[i]).arg(i)));
+    }
+}
+
+// A device whose records were not all read shows defaults: the user hears
+// of it once, when it first becomes the active one, and not for a device
+// that was read.
+void GeneralTest::unreadDeviceWarnsOnceWhenItBecomesActive()
+{
+    zpsim::Simulator sim(freshTable(profileOf({"/dev/ttyS0", "/dev/psaux", "/dev/ttyS2"})));
+    QVERIFY(sim.ok());
+    zpsim::Fault silent;
+    silent.requestCode = 0x36; // the edge record's read
+    sim.addFault(1, silent);
+    // Its three unanswered attempts in 270 ms rather than 13.5 s.
+    zentapad::SetTimeScale(0.02);
+    auto dialog = makeDialog();
+    zentapad::SetTimeScale(1.0);
+    QVERIFY(dialog);
+    CGeneralTab* page = generalOf(*dialog);
+    MessageCatcher boxes;
+
+    // The warning is posted for once the click is handled: one pass of the
+    // event loop shows it, and the catcher answers it.
+    for (const int row : {2, 1, 0, 1, 2}) {
+        page->deviceList->setCurrentRow(row);
+        QCOMPARE(dialog->activeDevice, dialog->devices[row]);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.titles.size(), row == 1 || boxes.titles.size() == 1 ? 1 : 0);
+    }
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Warning!")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral(
+                 "\nFailed to communicate with X module.\nPlease contact your supplier.")});
 }
 
 void GeneralTest::attachReReadsSettingsAndEnablesSettings()

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCheckBox>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "device.h"
 #include "dialog_support.h"
 #include "edge.h"
+#include "lcdrange.h"
 #include "main.h"
 #include "zentapad.h"
 #include "setting.h"
@@ -153,6 +155,8 @@ private slots:
     void tabsFollowInOrderWithSettingPageFirst();
     void buttonsSitRightUnderTheTabsAndTheWindowFitsItsContent();
     void okIsTheOnlyButtonReturnPresses();
+    void returnPressesTheFocusedDialogButtonElseOk_data();
+    void returnPressesTheFocusedDialogButtonElseOk();
     void unreadActiveDeviceIsReportedOnceTheDialogIsUp_data();
     void unreadActiveDeviceIsReportedOnceTheDialogIsUp();
     void unusableSlotAfterActiveDeviceIsSkippedByApply();
@@ -385,6 +389,74 @@ void MainDialogTest::okIsTheOnlyButtonReturnPresses()
     QVERIFY(buttons.size() > 3); // the pages' own buttons among them
     QCOMPARE(defaults, QStringList{QStringLiteral("OK")});
     QCOMPARE(autoDefaults, QStringList());
+}
+
+void MainDialogTest::returnPressesTheFocusedDialogButtonElseOk_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("result"); // -1: the dialog stays open
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("written");
+    const QStringList applied{QStringLiteral("\nNew setting(s) applied successfully.")};
+    QTest::newRow("OK") << QStringLiteral("OK") << 1 << applied << true;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << 0 << QStringList() << false;
+    QTest::newRow("Apply") << QStringLiteral("Apply") << -1 << applied << true;
+    // No page's button takes it: it is OK's, and the value is not stepped.
+    QTest::newRow("a value widget's button") << QStringLiteral("Larger") << 1 << applied << true;
+    // The edit refuses its text and says so; OK, which would say it again,
+    // is not pressed.
+    QTest::newRow("a refused Display edit")
+        << QStringLiteral("3000") << -1 << QStringList{QStringLiteral("\nInput Range: [0 ~ 2047]")}
+        << false;
+    QTest::newRow("a Display edit it takes") << QStringLiteral("2000") << 1 << applied << true;
+}
+
+// With an edit pending on the Setting page, Return on what holds the focus.
+void MainDialogTest::returnPressesTheFocusedDialogButtonElseOk()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, result);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, written);
+    InstanceSegment segment;
+    CZentapad dialog(segment.id, segment.addr, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* setting = qobject_cast<CSettingTab*>(dialog.pages[0]);
+    auto* split = qobject_cast<CSplitTab*>(dialog.pages[2]);
+    QVERIFY(setting && split);
+    setting->holdCheck->setChecked(!setting->holdCheck->isChecked());
+    const int range = setting->rightClickRange->value();
+
+    // The dialog's own buttons are its direct children; the pages' are not.
+    QWidget* owner = &dialog;
+    if (focus == QLatin1String("Larger"))
+        owner = setting->rightClickRange;
+    QWidget* target = nullptr;
+    for (QPushButton* button : owner->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->text() == focus)
+            target = button;
+    }
+    if (focus.front().isDigit()) {
+        dialog.tabWidget->setCurrentWidget(split);
+        split->customizedRadio->click();
+        split->leftEdit->setText(focus);
+        target = split->leftEdit;
+    }
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    sim->clearFrames(0);
+
+    MessageCatcher catcher;
+    QTest::keyClick(target, Qt::Key_Return);
+
+    QCOMPARE(catcher.texts, boxes);
+    QCOMPARE(dialog.isVisible(), result < 0);
+    if (result >= 0)
+        QCOMPARE(dialog.result(), result);
+    QCOMPARE(!framesHex(0).isEmpty(), written);
+    QCOMPARE(setting->rightClickRange->value(), range);
 }
 
 void MainDialogTest::unreadActiveDeviceIsReportedOnceTheDialogIsUp_data()

@@ -510,7 +510,9 @@ TEST_P(RecordTest, ReconnectKeepsADirtyRecordAndRereadsTheOthers)
     r.store(*device, edit);
     device->dirtyFlags = r.dirtyBit;
 
-    EXPECT_EQ(device->reconnectDevice(), 1);
+    int unread = -1;
+    EXPECT_EQ(device->reconnectDevice(&unread), 1);
+    EXPECT_EQ(unread, 0); // the record not asked for is not counted
 
     std::vector<std::string> asked;
     for (const auto& other : records()) {
@@ -543,7 +545,9 @@ TEST_P(RecordTest, ReconnectWhoseReadFailsKeepsWhatTheObjectHeld)
         sim->setRecord(0, other.replyCode, later(other));
     sim->addFault(0, silentFor(r.getCode));
 
-    EXPECT_EQ(device->reconnectDevice(), 1);
+    int unread = -1;
+    EXPECT_EQ(device->reconnectDevice(&unread), 1);
+    EXPECT_EQ(unread, 1);
 
     for (const auto& other : records()) {
         const bool failed = other.replyCode == r.replyCode;
