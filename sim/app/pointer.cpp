@@ -94,15 +94,21 @@ std::optional<PointerSample> XPointer::poll()
     readEvents();
     PointerSample sample;
     sample.changes = takeChangesBefore(query);
-    if (!onScreen) {
-        return std::nullopt; // the pointer is on another screen
-    }
+    // The buttons' state comes whichever screen the pointer is on, so a press
+    // or a release there is a touch or a lift like any other.
     sample.down = (mask & Button1Mask) != 0;
-    // The whole root window as an ideally mounted panel (see README.md).
-    ScreenTransform panel;
-    panel.width = DisplayWidth(display, screen);
-    panel.height = DisplayHeight(display, screen);
-    sample.at = panel.toUnits(rootX, rootY);
+    if (onScreen) {
+        // The whole root window as an ideally mounted panel (see README.md).
+        ScreenTransform panel;
+        panel.width = DisplayWidth(display, screen);
+        panel.height = DisplayHeight(display, screen);
+        lastAt_ = panel.toUnits(rootX, rootY);
+    }
+    // Another screen is off the panel: the pen keeps the point where the
+    // pointer left the panel, as a finger slid off its edge would. Mapping
+    // that screen's position instead would touch this one where nothing was
+    // pointed at.
+    sample.at = lastAt_;
     return sample;
 }
 

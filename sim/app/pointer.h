@@ -24,7 +24,7 @@ struct PointerSample
 {
     std::vector<ButtonChange> changes; // button 1, oldest first
     bool down = false;                 // button 1 now
-    ScreenTransform::Units at{0, 0};
+    ScreenTransform::Units at{0, 0};   // on another screen: where the pointer left the panel
 };
 
 class XPointer
@@ -38,6 +38,7 @@ public:
     // The display named by DISPLAY. Called again, it forgets the button's
     // changes so far, so that a new forwarding starts afresh.
     bool open(std::string& error);
+    // A sample wherever the pointer is; nothing when no display is open.
     std::optional<PointerSample> poll();
     // Reads and forgets what the display queued, while nothing is forwarded.
     void discard();
@@ -58,6 +59,9 @@ private:
     int xiOpcode_ = -1;              // -1: no XInput 2.1, the pointer's state alone tells
     std::vector<Change> changes_;    // read from the display, not yet sampled; oldest first
     std::vector<unsigned char> map_; // the core pointer's button map: physical to logical
+    // Where the pointer was last seen on the default screen; at first the
+    // panel's centre.
+    ScreenTransform::Units lastAt_{1024, 1024};
 };
 
 } // namespace zpsim::app

@@ -3,8 +3,10 @@
 sends pen-down reports at the mapped position, letting go sends one pen-up
 report where the pen was, and a release followed at once by the next press
 (quicker than the program samples the pointer) is still a lift and a new
-touch, also while another client grabs the pointer. The test waits for the
-report counts of the simulator's dump.
+touch, also while another client grabs the pointer. The X server has a second
+screen, off the panel: a release made there still lifts the pen, and a press
+there touches where the pointer left the panel. The test waits for the report
+counts of the simulator's dump.
 
     pointer_e2e.py PROGRAM SCENARIO
 """
@@ -30,8 +32,8 @@ def xdotool(*args):
 
 
 def screen_size():
-    out = subprocess.run(["xdotool", "getdisplaygeometry"], check=True, capture_output=True,
-                         text=True).stdout.split()
+    out = subprocess.run(["xdotool", "getdisplaygeometry", "--screen", "0"], check=True,
+                         capture_output=True, text=True).stdout.split()
     return int(out[0]), int(out[1])
 
 
@@ -74,6 +76,22 @@ def runs(reports):
         else:
             out.append([r, 1])
     return out
+
+
+def shape_checks(ring, down, up, what, want, case):
+    """Takes the `down` + `up` reports from the ring: their runs must be the
+    reports of `want`, each pen-up alone, and the dump's counts theirs."""
+    got = ring_take(ring, 5 * (down + up)).split(" ")
+    reports = [" ".join(got[i:i + 5]) for i in range(0, len(got) - 4, 5)]
+    shape = runs(reports)
+    return [
+        (what + case, [r for r, _ in shape], want),
+        ("each release is one report" + case,
+         [n for r, n in shape if r.startswith("80")], [1] * sum(r.startswith("80") for r in want)),
+        ("the dump counts what reached the ring" + case,
+         (down, up), (sum(r.startswith("81") for r in reports),
+                      sum(r.startswith("80") for r in reports))),
+    ]
 
 
 class PointerGrab:
@@ -148,22 +166,31 @@ def main():
                 control.wait_counts(down + 2, 0, "held at the second point" + case)
                 xdotool("mouseup", "1")
                 down, up = control.wait_counts(0, before[1] + 2, "the last release" + case)
-            down, up = down - before[0], up - before[1]
-
-            got = ring_take(ring, 5 * (down + up)).split(" ")
-            reports = [" ".join(got[i:i + 5]) for i in range(0, len(got) - 4, 5)]
-            shape = runs(reports)
             a, b = units(*first), units(*second)
-            checks += [
-                ("down at the first point, one up there, down at the second, one up there" + case,
-                 [r for r, _ in shape],
-                 [report(0x81, *a), report(0x80, *a), report(0x81, *b), report(0x80, *b)]),
-                ("each release is one report" + case,
-                 [n for r, n in shape if r.startswith("80")], [1, 1]),
-                ("the dump counts what reached the ring" + case,
-                 (down, up), (sum(r.startswith("81") for r in reports),
-                              sum(r.startswith("80") for r in reports))),
-            ]
+            checks += shape_checks(
+                ring, down - before[0], up - before[1],
+                "down at the first point, one up there, down at the second, one up there",
+                [report(0x81, *a), report(0x80, *a), report(0x81, *b), report(0x80, *b)], case)
+
+        # Screen 1 is off the panel: a release there lifts the pen, and a press
+        # and a release there are a touch and a lift where the pen left it.
+        case = " on the other screen"
+        before = control.counts()
+        xdotool("mousemove", "--screen", "0", *map(str, first), "mousedown", "1")
+        control.wait_counts(before[0] + 3, before[1], "held before the other screen")
+        xdotool("mousemove", "--screen", "1", "100", "100", "mouseup", "1")
+        down, _ = control.wait_counts(0, before[1] + 1, "the release" + case)
+        xdotool("mousedown", "1")
+        control.wait_counts(down + 2, 0, "held" + case)
+        xdotool("mouseup", "1")
+        down, up = control.wait_counts(0, before[1] + 2, "the last release" + case)
+        a = units(*first)
+        checks += shape_checks(
+            ring, down - before[0], up - before[1],
+            "down at the first point, one up there, down there again, one up there",
+            [report(0x81, *a), report(0x80, *a)] * 2, case)
+        # A window in which a report of a pen left down would show.
+        checks.append(("the pen is up" + case, ring_take(ring, 1, 0.15), ""))
     finally:
         sim.terminate()
         ended = sim.wait(5)
