@@ -10,17 +10,24 @@
 namespace {
 
 // Customised area sides, in 2048ths of the area, that select a radius.
-bool Within(int64_t value, int64_t low, int64_t high)
+bool Within(int32_t value, int32_t low, int32_t high)
 {
     return value >= low && value <= high;
 }
 
-// The sides in 64 bits: the module's bounds are any int32, and their
-// difference need not fit one.
+// A customised bound within the area: one outside 0..2047 would put the
+// targets, or the whole window, off the screen.
+int32_t OnArea(int32_t units)
+{
+    return std::clamp(units, int32_t{0}, AREA_LAST_UNIT);
+}
+
+// The sides of the area the window shows, so that a record past 0..2047 gets
+// the targets of the window it is given, not of the bounds it asked for.
 int CustomizedRadius(const tagrectinfo& info)
 {
-    const int64_t dx = int64_t{info.right} - info.left;
-    const int64_t dy = int64_t{info.bottom} - info.top;
+    const int32_t dx = OnArea(info.right) - OnArea(info.left);
+    const int32_t dy = OnArea(info.bottom) - OnArea(info.top);
     if (dx == AREA_LAST_UNIT && dy == AREA_LAST_UNIT) {
         return 24;
     }
@@ -52,13 +59,6 @@ int Share(int size, int32_t units)
 {
     const int64_t pixels = int64_t{size} * units / AREA_UNITS;
     return static_cast<int>(std::clamp<int64_t>(pixels, INT16_MIN, INT16_MAX));
-}
-
-// A customised bound within the area: one outside 0..2047 would put the
-// targets, or the whole window, off the screen.
-int32_t OnArea(int32_t units)
-{
-    return std::clamp(units, int32_t{0}, AREA_LAST_UNIT);
 }
 
 } // namespace

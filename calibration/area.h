@@ -23,5 +23,6 @@ struct CalRect
 // the screen can always be seen and ended.
 CalRect AreaWindowRect(tagrectinfo& info, const CalRect& whole);
 
-// The target radius in pixels for the area `info`: 24, 12, 10 or 7.
+// The target radius in pixels for the area `info`: 24, 12, 10 or 7. A
+// customised area's comes from its bounds held to 0..2047, as the window's.
 int AreaTargetRadius(const tagrectinfo& info);

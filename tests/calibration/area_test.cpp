@@ -153,11 +153,18 @@ TEST(Area, TargetRadiusFollowsTheArea)
         {"customised 1500 x 700", Area(SPLIT_CUSTOMIZED, 0, 1500, 0, 700), 10},
         {"customised 2047 x 0", Area(SPLIT_CUSTOMIZED, 0, 2047, 5, 5), 7},
         {"customised reversed", Area(SPLIT_CUSTOMIZED, 2000, 100, 0, 2047), 7},
-        {"customised 3000 x 3000", Area(SPLIT_CUSTOMIZED, 0, 3000, 0, 3000), 7},
-        // Sides beyond 32 bits, which a 32-bit difference would wrap.
-        {"customised, left -2 to INT32_MAX", Area(SPLIT_CUSTOMIZED, -2, INT32_MAX, 0, 2047), 7},
-        {"customised, INT32_MIN to 1", Area(SPLIT_CUSTOMIZED, INT32_MIN, 1, 0, 2047), 7},
-        {"customised, a side of 1500 - 2^32",
+        {"customised 0..3000 x 0..3000: 2047 x 2047", Area(SPLIT_CUSTOMIZED, 0, 3000, 0, 3000), 24},
+        // Bounds outside 0..2047 are held to it first, as the window's are.
+        {"customised, far outside 0..2047: the whole area",
+         Area(SPLIT_CUSTOMIZED, -100000, 100000, -100000, 100000), 24},
+        {"customised, left -5 and right 3000: 2047 x 2047",
+         Area(SPLIT_CUSTOMIZED, -5, 3000, 0, 2047), 24},
+        {"customised, left -600 and right 600: 600 x 2047",
+         Area(SPLIT_CUSTOMIZED, -600, 600, 0, 2047), 10},
+        {"customised, left -2 to INT32_MAX: 2047 x 2047",
+         Area(SPLIT_CUSTOMIZED, -2, INT32_MAX, 0, 2047), 24},
+        {"customised, INT32_MIN to 1: 1 x 2047", Area(SPLIT_CUSTOMIZED, INT32_MIN, 1, 0, 2047), 7},
+        {"customised, INT32_MAX to INT32_MIN + 1499: reversed",
          Area(SPLIT_CUSTOMIZED, INT32_MAX, INT32_MIN + 1499, 0, 1500), 7},
     };
     for (const Row& row : rows) {

@@ -284,7 +284,8 @@ TEST_F(Run, PenHeldDownNeverTimesOut)
 // A controller unplugged in the middle of a touch sends no pen-up. Its
 // silence ends the run after 30 seconds, as an idle screen's would, while the
 // screen stays as it was at the last report: the idle count, which drives the
-// blinking and the time bar, stays at 0. A pen gone silent on the last
+// blinking and the time bar, stays at 0, and the silent count stops at the
+// tick that posted the quit event. A pen gone silent on the last
 // target ends the run as complete, so its result is written back.
 TEST_F(Run, PenGoneSilentWithoutALiftEndsTheRun)
 {
@@ -319,6 +320,7 @@ TEST_F(Run, PenGoneSilentWithoutALiftEndsTheRun)
         EXPECT_EQ(screen->quitSent, 1);
         EXPECT_EQ(screen->touching, 1);
         EXPECT_EQ(screen->idleSeconds, 0);
+        EXPECT_EQ(screen->silentSeconds, 30);
         EXPECT_EQ(screen->Stored, row.finished);
         EXPECT_EQ(WroteNothing(), row.finished == 0);
         screen.reset();
