@@ -26,7 +26,7 @@ int ClearLinearization(CPort& port, tagLinzInfo& linz, EepromProgress progress)
 {
     const bool hadGrid = HasGrid(linz);
     const tagCalInfo kept = LinzCorners(linz);
-    linz = DefaultLinzInfo();
+    tagLinzInfo cleared = DefaultLinzInfo();
 
     unsigned long format = BRANCH_ENABLE_POINT;
     port.SetBranchInfo(&format);
@@ -38,21 +38,29 @@ int ClearLinearization(CPort& port, tagLinzInfo& linz, EepromProgress progress)
     if (hadGrid) {
         PutCalWords(writeBack.image, kept);
     }
-    PutGridWords(writeBack.image, linz);
-    PutLinzCornerWords(writeBack.image, linz);
+    PutGridWords(writeBack.image, cleared);
+    PutLinzCornerWords(writeBack.image, cleared);
 
-    int result = 1;
+    bool calTaken = true;
     if (hadGrid) {
         tagCalInfo calibration = kept;
-        if (!port.SetCalInfo(&calibration)) {
-            result = 0;
-        }
+        calTaken = port.SetCalInfo(&calibration) != 0;
     }
-    if (!port.SetLinzInfo(&linz)) {
-        result = 0;
-    }
-    if (!writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST)) {
-        result = 0;
+    const bool linzTaken = port.SetLinzInfo(&cleared) != 0;
+
+    int result = 0;
+    if (calTaken && linzTaken) {
+        result = writeBack.WriteWords(EEPROM_CAL_FIRST, EEPROM_LINZ_LAST);
+        linz = cleared;
+    } else {
+        // A clear the module did not take whole is not stored: the controller
+        // would start with a table the user was told had failed. The curve
+        // draws the cache, so it takes the module's record; a short reply
+        // copies nothing, and an unread record stays the one the module must
+        // hold.
+        tagLinzInfo held = linzTaken ? cleared : linz;
+        port.GetLinzInfo(&held);
+        linz = held;
     }
 
     port.SyncModuleData();

@@ -1,7 +1,7 @@
 // "Clear Parameter" against the module simulator, request by request: the
-// requests in order, the result, the progress steps, and the records and
-// EEPROM words the module ends with. Time runs scaled down, so a request the
-// module never answers costs 270 ms instead of 13.5 s.
+// requests in order, the result, the progress steps, the records and EEPROM
+// words the module ends with, and the cached record. Time runs scaled down,
+// so a request the module never answers costs 270 ms instead of 13.5 s.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ constexpr int kEepromRead = 0x43;
 constexpr int kModule = 0x00;
 constexpr int kSetCal = 0x31;
 constexpr int kSetLinz = 0x33;
+constexpr int kGetLinz = 0x34;
 
 // The corners of the linearization the module holds before the clear.
 const std::array<int16_t, 8> kOldCorners = {110, 95, 1950, 100, 1940, 1960, 98, 1955};
@@ -51,6 +52,14 @@ Steps operator+(Steps a, const Steps& b)
 const Steps kAllReads = Each(EepromStep::Read, 0, 63);
 const Steps kChecksumWritten = Each(EepromStep::Written, 63, 63);
 
+// How the module answers the read-back of its linearization record.
+enum class ReadBack
+{
+    Answered,
+    Silent,
+    Short // class and code alone, no record
+};
+
 struct Row
 {
     const char* what;
@@ -60,6 +69,7 @@ struct Row
     const char* requests;
     Steps steps;
     int result;
+    ReadBack readBack = ReadBack::Answered;
 };
 
 zpsim::Profile ProfileFor(const Row& row)
@@ -122,10 +132,17 @@ TEST(ClearParameter, ResetsTheLinearizationInTheModuleAndTheEeprom)
         // The image is not whole: nothing is written, the rest still goes.
         {"read of word 20 fails", 3, kEepromRead, 20, "3D R0-20 R20 R20 31 33 43 3D",
          Each(EepromStep::Read, 0, 20), 0},
-        {"calibration record not taken", 3, kModule, kSetCal,
-         "3D R0-63 31 31 31 33 W0-40 W63 43 3D", written, 0},
-        {"linearization record not taken", -1, kModule, kSetLinz,
-         "3D R0-63 33 33 33 W0-40 W63 43 3D", written, 0},
+        // A record the module did not take leaves the EEPROM as it was, and
+        // the cache is read back from the module.
+        {"calibration record not taken", 3, kModule, kSetCal, "3D R0-63 31 31 31 33 34 43 3D",
+         kAllReads, 0},
+        {"linearization record not taken", -1, kModule, kSetLinz, "3D R0-63 33 33 33 34 43 3D",
+         kAllReads, 0},
+        // Unread, the cache keeps the record the module was left with.
+        {"linearization record and its read-back not taken", 3, kModule, kSetLinz,
+         "3D R0-63 31 33 33 33 34 34 34 43 3D", kAllReads, 0, ReadBack::Silent},
+        {"calibration record not taken, its read-back short", 3, kModule, kSetCal,
+         "3D R0-63 31 31 31 33 34 43 3D", kAllReads, 0, ReadBack::Short},
     };
     caltest::QuietConsole console;
     for (const Row& row : rows) {
@@ -142,6 +159,15 @@ TEST(ClearParameter, ResetsTheLinearizationInTheModuleAndTheEeprom)
             fault.requestCode = row.faultCode;
             module.sim.addFault(0, fault);
         }
+        if (row.readBack != ReadBack::Answered) {
+            zpsim::Fault fault;
+            fault.kind =
+                row.readBack == ReadBack::Silent ? zpsim::Fault::Silent : zpsim::Fault::Short;
+            fault.requestClass = kModule;
+            fault.requestCode = kGetLinz;
+            module.sim.addFault(0, fault);
+        }
+        const zpsim::Bytes linzBefore = module.sim.record(0, zpsim::kLinz);
         module.sim.clearFrames(0);
 
         Steps steps;
@@ -158,19 +184,19 @@ TEST(ClearParameter, ResetsTheLinearizationInTheModuleAndTheEeprom)
         EXPECT_EQ(module.sim.branch(0), uint64_t{0});
         EXPECT_EQ(module.sim.syncCount(0), 1);
 
-        // The cache holds the default record in every case, and so does the
-        // module once it took it.
-        EXPECT_EQ(BytesOf(cached), BytesOf(DefaultLinzInfo()));
-        if (row.faultCode != kSetLinz || row.faultClass != kModule) {
-            EXPECT_EQ(module.sim.record(0, zpsim::kLinz), zpsim::defaultRecord(zpsim::kLinz));
-        }
+        // The module holds the default record once it took it, the old one
+        // otherwise; the cache holds what the module holds, read back or not.
+        const bool calTaken = row.faultCode != kSetCal || row.faultClass != kModule;
+        const bool linzTaken = row.faultCode != kSetLinz || row.faultClass != kModule;
+        EXPECT_EQ(module.sim.record(0, zpsim::kLinz),
+                  linzTaken ? zpsim::defaultRecord(zpsim::kLinz) : linzBefore);
+        EXPECT_EQ(BytesOf(cached), module.sim.record(0, zpsim::kLinz));
         // A grid's corners become the calibration; without one none is sent.
         const bool hadGrid = row.gridCell >= 0;
-        const bool calTaken = row.faultCode != kSetCal || row.faultClass != kModule;
         EXPECT_EQ(module.sim.record(0, zpsim::kCal),
                   hadGrid && calTaken ? zpsim::calRecord(kOldCorners) : calBefore);
 
-        if (row.faultClass == kEepromRead) {
+        if (row.faultClass == kEepromRead || !calTaken || !linzTaken) {
             EXPECT_EQ(module.sim.eeprom(0), EepromWithMarks());
         } else {
             ExpectClearedEeprom(module.sim.eeprom(0), hadGrid,

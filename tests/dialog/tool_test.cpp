@@ -39,6 +39,35 @@ constexpr double kTimeScale = 0.02;
 
 constexpr uint8_t kEepromWrite = 0x42;
 constexpr uint8_t kEepromRead = 0x43;
+constexpr uint8_t kModule = 0x00;
+constexpr uint8_t kSetCal = 0x31;
+constexpr uint8_t kSetLinz = 0x33;
+
+// Faults the module never answers: EEPROM reads and writes by word address,
+// its own requests by code; -1 for none.
+void addSilence(zpsim::Simulator& sim, int failingRead, int failingWrite, int failingRecord)
+{
+    for (const auto& [code, cls] :
+         {std::pair{failingRead, kEepromRead}, std::pair{failingWrite, kEepromWrite},
+          std::pair{failingRecord, kModule}}) {
+        if (code < 0)
+            continue;
+        zpsim::Fault fault;
+        fault.requestClass = cls;
+        fault.requestCode = code;
+        sim.addFault(0, fault);
+    }
+}
+
+QByteArray bytesOf(const tagLinzInfo& linz)
+{
+    return QByteArray(reinterpret_cast<const char*>(&linz), sizeof linz);
+}
+
+QByteArray bytesOf(const zpsim::Bytes& record)
+{
+    return QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
+}
 
 CToolTab* toolOf(CZentapad& dialog)
 {
@@ -166,6 +195,7 @@ private slots:
     void buttonsKeepTheirStateWhenTheActiveDeviceChanges();
     void clearParameter_data();
     void clearParameter();
+    void clearWithAFailureWarnsAndRunsNoCalibration_data();
     void clearWithAFailureWarnsAndRunsNoCalibration();
     void clearThatSucceedsRunsTheCalibration();
     void cancelledChoiceRunsAndRereadsNothing();
@@ -248,9 +278,10 @@ void ToolTest::buttonsKeepTheirStateWhenTheActiveDeviceChanges()
 
 void ToolTest::clearParameter_data()
 {
-    QTest::addColumn<int>("gridCell");     // -1: an all-zero grid
-    QTest::addColumn<int>("failingRead");  // -1: every read answered
-    QTest::addColumn<int>("failingWrite"); // -1: every write answered
+    QTest::addColumn<int>("gridCell");      // -1: an all-zero grid
+    QTest::addColumn<int>("failingRead");   // -1: every read answered
+    QTest::addColumn<int>("failingWrite");  // -1: every write answered
+    QTest::addColumn<int>("failingRecord"); // -1: every record taken
     QTest::addColumn<QString>("requests");
     QTest::addColumn<QVector<int>>("progress");
     QTest::addColumn<bool>("result");
@@ -258,19 +289,26 @@ void ToolTest::clearParameter_data()
     const auto values = [](const std::vector<int>& v) { return QVector<int>(v.begin(), v.end()); };
     const std::vector<int> reads = range(0, 63);
     QTest::newRow("all-zero grid")
-        << -1 << -1 << -1 << QStringLiteral("3D R0-63 33 W0-40 W63 43 3D")
+        << -1 << -1 << -1 << -1 << QStringLiteral("3D R0-63 33 W0-40 W63 43 3D")
         << values(reads + range(64, 104) + std::vector<int>{105}) << true;
     QTest::newRow("one cell with only dy")
-        << 17 << -1 << -1 << QStringLiteral("3D R0-63 31 33 W0-40 W63 43 3D")
+        << 17 << -1 << -1 << -1 << QStringLiteral("3D R0-63 31 33 W0-40 W63 43 3D")
         << values(reads + range(64, 104) + std::vector<int>{105}) << true;
     // Three attempts at word 5; the bar keeps 68 until word 6 is written.
     QTest::newRow("write of word 5 fails")
-        << -1 << -1 << 5 << QStringLiteral("3D R0-63 33 W0-5 W5 W5 W6-40 W63 43 3D")
+        << -1 << -1 << 5 << -1 << QStringLiteral("3D R0-63 33 W0-5 W5 W5 W6-40 W63 43 3D")
         << values(reads + range(64, 68) + range(70, 104) + std::vector<int>{105}) << false;
     // The image is not whole: nothing is written, the rest still goes.
     QTest::newRow("read of word 20 fails")
-        << 3 << 20 << -1 << QStringLiteral("3D R0-20 R20 R20 31 33 43 3D") << values(range(0, 20))
-        << false;
+        << 3 << 20 << -1 << -1 << QStringLiteral("3D R0-20 R20 R20 31 33 43 3D")
+        << values(range(0, 20)) << false;
+    // A record not taken: no word is written, and the cache is read back.
+    QTest::newRow("calibration record not taken")
+        << 3 << -1 << -1 << int(kSetCal) << QStringLiteral("3D R0-63 31 31 31 33 34 43 3D")
+        << values(reads) << false;
+    QTest::newRow("linearization record not taken")
+        << 17 << -1 << -1 << int(kSetLinz) << QStringLiteral("3D R0-63 31 33 33 33 34 43 3D")
+        << values(reads) << false;
 }
 
 void ToolTest::clearParameter()
@@ -278,6 +316,7 @@ void ToolTest::clearParameter()
     QFETCH(int, gridCell);
     QFETCH(int, failingRead);
     QFETCH(int, failingWrite);
+    QFETCH(int, failingRecord);
     QFETCH(QString, requests);
     QFETCH(QVector<int>, progress);
     QFETCH(bool, result);
@@ -293,17 +332,10 @@ void ToolTest::clearParameter()
     CZPObject* device = rig.dialog->devices[0];
     QCOMPARE(int(device->linzInfo.grid[gridCell < 0 ? 0 : gridCell].dy), gridCell < 0 ? 0 : -3);
     const zpsim::Bytes calBefore = rig.sim.record(0, zpsim::kCal);
+    const zpsim::Bytes linzBefore = rig.sim.record(0, zpsim::kLinz);
 
     zentapad::SetTimeScale(kTimeScale);
-    for (const auto& [address, cls] :
-         {std::pair{failingRead, kEepromRead}, std::pair{failingWrite, kEepromWrite}}) {
-        if (address < 0)
-            continue;
-        zpsim::Fault fault;
-        fault.requestClass = cls;
-        fault.requestCode = address;
-        rig.sim.addFault(0, fault);
-    }
+    addSilence(rig.sim, failingRead, failingWrite, failingRecord);
     rig.sim.clearFrames(0);
     BarWatcher bar(page);
 
@@ -316,20 +348,38 @@ void ToolTest::clearParameter()
     QVERIFY(page->findChildren<QProgressBar*>().isEmpty());
     QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
 
-    // The sequence works on the device's own cached record: its grid's
-    // corners become the calibration, and it is the default record after,
-    // as in the module. The EEPROM words and the failures of the records are
-    // checked with the sequence itself (tests/calibration/clear_test.cpp).
-    QCOMPARE(rig.sim.record(0, zpsim::kLinz), zpsim::defaultRecord(zpsim::kLinz));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&device->linzInfo), sizeof(tagLinzInfo)),
-             QByteArray(reinterpret_cast<const char*>(rig.sim.record(0, zpsim::kLinz).data()),
-                        sizeof(tagLinzInfo)));
+    // The sequence works on the device's own cached record, the curve's
+    // source: its grid's corners become the calibration, and after it the
+    // cache holds what the module holds, the default record unless the
+    // module did not take it. The EEPROM words are checked with the sequence
+    // itself (tests/calibration/clear_test.cpp).
+    const bool calTaken = failingRecord != kSetCal;
+    QCOMPARE(rig.sim.record(0, zpsim::kLinz),
+             failingRecord == kSetLinz ? linzBefore : zpsim::defaultRecord(zpsim::kLinz));
+    QCOMPARE(bytesOf(device->linzInfo), bytesOf(rig.sim.record(0, zpsim::kLinz)));
     QCOMPARE(rig.sim.record(0, zpsim::kCal),
-             gridCell >= 0 ? zpsim::calRecord(kOldCorners) : calBefore);
+             gridCell >= 0 && calTaken ? zpsim::calRecord(kOldCorners) : calBefore);
+}
+
+void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration_data()
+{
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<int>("failingRecord");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("dx"); // of cell 0 in the curve after
+    // The module took the default record: the curve shows a flat grid.
+    QTest::newRow("write of word 30 fails") << 30 << -1 << QStringLiteral("W63 43 3D") << 0;
+    // It kept its own, and the curve shows that one.
+    QTest::newRow("linearization record not taken")
+        << -1 << int(kSetLinz) << QStringLiteral("33 33 33 34 43 3D") << 12;
 }
 
 void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration()
 {
+    QFETCH(int, failingWrite);
+    QFETCH(int, failingRecord);
+    QFETCH(QString, ending);
+    QFETCH(int, dx);
     auto profile = profileOf({"/dev/ttyS0"});
     std::array<int16_t, 50> grid{};
     grid[0] = 12;
@@ -338,10 +388,7 @@ void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration()
     QVERIFY(rig.ok());
     CToolTab* page = rig.page;
     zentapad::SetTimeScale(kTimeScale);
-    zpsim::Fault fault;
-    fault.requestClass = kEepromWrite;
-    fault.requestCode = 30;
-    rig.sim.addFault(0, fault);
+    addSilence(rig.sim, -1, failingWrite, failingRecord);
     rig.sim.clearFrames(0);
 
     MessageCatcher boxes;
@@ -352,11 +399,14 @@ void ToolTest::clearWithAFailureWarnsAndRunsNoCalibration()
              QStringList{QStringLiteral(
                  "\nFailed to communicate with X module.\nPlease contact your supplier.")});
     QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-    QVERIFY(requestsOf(rig.sim, 0).endsWith(QStringLiteral("W63 43 3D")));
+    QVERIFY2(requestsOf(rig.sim, 0).endsWith(ending), qPrintable(requestsOf(rig.sim, 0)));
     QCOMPARE(rig.sim.branch(0), uint64_t{0});
-    // The curve shows the flat grid the cache now holds.
-    for (const tagLinzCell& cell : rig.dialog->devices[0]->linzInfo.grid)
-        QVERIFY(cell.dx == 0 && cell.dy == 0);
+    // The curve shows the module's grid, which the cache now holds.
+    const tagLinzInfo& cached = rig.dialog->devices[0]->linzInfo;
+    QCOMPARE(bytesOf(cached), bytesOf(rig.sim.record(0, zpsim::kLinz)));
+    QCOMPARE(int(cached.grid[0].dx), dx);
+    for (int k = 1; k < LINZ_GRID_CELLS; ++k)
+        QVERIFY(cached.grid[k].dx == 0 && cached.grid[k].dy == 0);
 }
 
 // Here the calibration cannot open its screen, so it ends abandoned; that

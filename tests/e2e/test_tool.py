@@ -1,7 +1,8 @@
 """The Tool page through the real programs: the simulator touches the targets
 of the screens the page starts, and the result reaches the module and the
 controller's EEPROM; Escape abandons a run; "Clear Parameter" resets the
-linearization and runs its calibration; the mouse calibrates through the
+linearization and runs its calibration, and when the module does not take
+the reset it warns and changes nothing; the mouse calibrates through the
 simulator's pointer forwarding; a 9-point linearization's grid then shows in
 the curve; a run whose targets were all touched at one spot is refused."""
 
@@ -150,6 +151,35 @@ def test_nine_point_linearization_shows_in_the_curve():
         assert app.wait_exit() == 0
 
 
+FAILED = "\nFailed to communicate with X module.\nPlease contact your supplier."
+
+
+def test_clear_parameter_the_module_does_not_take_changes_nothing():
+    """The module never answers the default linearization record: 13.5 s of
+    real time for its three attempts."""
+    # The EEPROM holds the grid's one cell too.
+    refusing = GRIDDED + "eeprom.8 = FD05\nfault = silent class=00 code=33\n"
+    with e2e.Session() as s:
+        sim, app, win = start(s, refusing)
+        before = sim.device(0)
+        e2e.wait_until(lambda: curve_colours(win)[0] > 0, 5, 0.2, "the grid in the curve")
+        press(win, 1)
+        assert app.message_text("Warning!", timeout=40) == FAILED
+        app.close_message_box("Warning!")
+
+        # The curve shows the grid the module kept, and no calibration starts.
+        e2e.wait_until(lambda: curve_colours(win)[0] > 0, 5, 0.2, "the module's grid in the curve")
+        cal4p = e2e.format_frame(e2e.REPORT_FORMAT_CAL4P)
+        assert e2e.holds_for(lambda: not e2e.screen_windows() and cal4p not in sim.frame_hex(0),
+                             1.0), "a calibration started"
+        device = sim.device(0)
+        assert device["eeprom"] == before["eeprom"], device["eeprom"]
+        assert device["records"]["linz"] == before["records"]["linz"], device["records"]["linz"]
+        assert device["sync"] == 1, device["sync"]
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     e2e.require_tools("xdotool", "import")
     e2e.main([
@@ -159,4 +189,5 @@ if __name__ == "__main__":
         test_the_mouse_calibrates_through_the_simulators_pointer,
         test_nine_point_linearization_shows_in_the_curve,
         test_targets_touched_at_one_spot_are_refused,
+        test_clear_parameter_the_module_does_not_take_changes_nothing,
     ])
