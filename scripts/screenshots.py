@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The run command's screenshots: starts Zentapad on the display it is given,
-closes the no-controller box if it comes, saves each tab and, against the
-simulator, each Tool screen in the middle of a run that the simulator
-drives, then closes the dialog.
+closes the no-controller box if it comes (in any language), saves each tab
+and, against the simulator, each Tool screen in the middle of a run that the
+simulator drives, then closes the dialog.
 
     screenshots.py SHOTS_DIR [SIM_SOCKET]
 
@@ -22,6 +22,8 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(HERE, "tests", "e2e"))
 import zentapad_e2e as e2e  # noqa: E402
 
+# A box's title may be Chinese, and a terminal's encoding need not have it.
+sys.stdout.reconfigure(errors="backslashreplace")
 shots = sys.argv[1]
 sim_socket = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -34,6 +36,24 @@ def title(source):
             if message.findtext("source") == source and message.findtext("translation"):
                 names.add(message.findtext("translation"))
     return "(%s)" % "|".join(re.escape(n) for n in sorted(names))
+
+
+def dialog_type(wid):
+    return "_NET_WM_WINDOW_TYPE_DIALOG" in e2e.Window(wid).prop("_NET_WM_WINDOW_TYPE")
+
+
+def message_box(app):
+    """The box the program shows over its main dialog, if one is up, found by
+    what it is: its title is in the catalogue's language. The toolkit makes a
+    box transient for its parent, the main dialog; the main dialog itself is
+    transient for no dialog (at most for the toolkit's unmapped leader
+    window), and the splash screen is no dialog."""
+    for wid in e2e.find_windows(".", app.pid):
+        parent = re.search(r"window id # (0x[0-9a-fA-F]+)",
+                           e2e.Window(wid).prop("WM_TRANSIENT_FOR"))
+        if parent and dialog_type(wid) and dialog_type(int(parent.group(1), 16)):
+            return e2e.Window(wid)
+    return None
 
 
 def save(name, window="root"):
@@ -76,10 +96,15 @@ def draw(sim):
 names = ["general", "setting", "tool", "display", "edge", "misc", "about"]
 with e2e.Session() as s:
     app = s.start_app()
-    e2e.wait_until(lambda: e2e.find_windows("^(Message|VorlenzTouch.*)$", app.pid), 60, 0.1,
-                   "Zentapad's first window")
-    if e2e.find_windows("^Message$", app.pid):
-        app.close_message_box("Message")
+    # Without a controller the box comes first, and the dialog shows only
+    # once it is closed.
+    e2e.wait_until(lambda: message_box(app) or e2e.find_windows("^VorlenzTouch", app.pid), 60,
+                   0.1, "Zentapad's first window")
+    box = message_box(app)
+    if box is not None:
+        box_title = box.name()
+        print('    box "%s" (no controller): only the About page' % box_title)
+        app.close_message_box(re.escape(box_title))
         names = ["about"]
     win = app.main_window()
     for index, name in enumerate(names):

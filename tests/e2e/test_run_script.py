@@ -1,7 +1,8 @@
 """The run command as a person uses it: started from another folder with a
 scenario path relative to it, commands typed at its terminal reach the
 simulator, and after OK it reports Zentapad's status and ends with 0; without
-a display it saves every tab and every Tool screen in the middle of a run."""
+a display it saves every tab and every Tool screen in the middle of a run, or
+only the About page when there is no controller, in any language."""
 
 import os
 import pty
@@ -71,16 +72,26 @@ def identify(path):
     return int(out[0]), int(out[1]), out[2]
 
 
-def test_without_display_every_tab_and_tool_screen_is_saved():
+def run_without_display(s, args=(), env=None):
+    """The run command without a display, its screenshots in s.path("shots"),
+    with `env` over the test's environment (None removes a variable); the
+    finished process."""
     e2e.require_tools("xdotool", "import", "convert", "Xvfb")
-    env = dict(os.environ, ZENTAPAD_BIN=e2e.program("ZENTAPAD_BIN"),
-               ZENTAPAD_SIM_BIN=e2e.program("ZENTAPAD_SIM_BIN"))
-    env.pop("DISPLAY")
+    full_env = dict(os.environ, ZENTAPAD_BIN=e2e.program("ZENTAPAD_BIN"),
+                    ZENTAPAD_SIM_BIN=e2e.program("ZENTAPAD_SIM_BIN"),
+                    ZENTAPAD_SCREENSHOTS=s.path("shots"), DISPLAY=None)
+    full_env.update(env or {})
+    full_env = {name: value for name, value in full_env.items() if value is not None}
+    script = subprocess.run(["bash", SCRIPT, *args], cwd=s.dir, env=full_env,
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=240)
+    assert script.returncode == 0, script.stdout + script.stderr
+    return script
+
+
+def test_without_display_every_tab_and_tool_screen_is_saved():
     with e2e.Session() as s:
-        env["ZENTAPAD_SCREENSHOTS"] = s.path("shots")
-        script = subprocess.run(["bash", SCRIPT], cwd=s.dir, env=env, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, timeout=240)
-        assert script.returncode == 0, script.stdout + script.stderr
+        run_without_display(s)
         tabs = ["0-general", "1-setting", "2-tool", "3-display", "4-edge", "5-misc", "6-about"]
         screens = ["tool-4pts-cal", "tool-linearization", "tool-draw-test"]
         assert sorted(os.listdir(s.path("shots"))) == sorted(n + ".png" for n in tabs + screens)
@@ -91,6 +102,19 @@ def test_without_display_every_tab_and_tool_screen_is_saved():
             assert middle != "srgb(0,0,0)", (name, middle)
 
 
+def test_without_display_in_chinese_and_without_controller_the_about_page_is_saved():
+    # The scenario has no controller, so the box comes, in Chinese. The
+    # README's Simplified Chinese, whatever locale the caller's shell has.
+    with e2e.Session() as s:
+        script = run_without_display(s, [s.write_scenario("[module]\n")],
+                                     {"LANGUAGE": "zh_CN", "LANG": "zh_CN.UTF-8", "LC_ALL": None,
+                                      "LC_MESSAGES": None})
+        assert '    box "消息" (no controller): only the About page' in script.stdout, \
+            script.stdout
+        assert os.listdir(s.path("shots")) == ["0-about.png"]
+
+
 if __name__ == "__main__":
     e2e.main([test_relative_scenario_terminal_commands_and_status_after_ok,
-              test_without_display_every_tab_and_tool_screen_is_saved])
+              test_without_display_every_tab_and_tool_screen_is_saved,
+              test_without_display_in_chinese_and_without_controller_the_about_page_is_saved])
