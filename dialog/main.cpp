@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -103,6 +104,33 @@ protected:
     }
 };
 
+// A modal window takes the input focus when it is shown; when it closes,
+// nothing gives the focus back where no window manager runs (a kiosk): the
+// X server hands it to the root window, and the keyboard reaches no window
+// of the program. So the window that is modal next (the dialog, after its
+// boxes) takes it back, as a window manager would give it.
+class RefocusAfterModal : public QObject
+{
+public:
+    explicit RefocusAfterModal(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType())
+            return false;
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal()) {
+            // Once the hidden window has left the toolkit's modal stack.
+            QTimer::singleShot(0, this, [] {
+                if (QWidget* next = QApplication::activeModalWidget())
+                    next->activateWindow();
+            });
+        }
+        return false;
+    }
+};
+
 void ShowSplash(QSplashScreen* splash)
 {
     splash->setPixmap(QPixmap(QStringLiteral(":/images/Orbelin_72p.png")));
@@ -141,6 +169,7 @@ int ZentapadMain(int argc, char** argv)
     qInitResources_Zentapad();
 
     QApplication app(argc, argv);
+    app.installEventFilter(new RefocusAfterModal(&app));
     QTranslator translator;
     QTranslator toolkitTranslator;
     InstallTranslations(&translator, &toolkitTranslator);

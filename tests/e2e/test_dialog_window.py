@@ -1,5 +1,6 @@
-"""The dialog as a window of the desktop: what Return does on each page, where
-the no-controller box appears, and the size the window manager may give it."""
+"""The dialog as a window of the desktop: what Return does on each page and on
+the dialog's own buttons, the focus after a box, where the no-controller box
+appears, and the size the window manager may give it."""
 
 import re
 
@@ -23,6 +24,80 @@ def test_return_means_ok_on_every_page():
             assert app.wait_exit() == 1, "Return on tab %d did not close with OK" % tab
             assert sim.frame_hex(0)[START_UP_READS:] == ["0A0A003D0000000000000000"], \
                 (tab, sim.frame_hex(0)[START_UP_READS:])
+
+
+def focus_button(win, label):
+    """Gives the dialog's button `label` the focus without pressing it: a
+    button takes the focus at the press, and a release off it clicks
+    nothing."""
+    _, _, w, h = win.geometry()
+    dx, dy = e2e.BUTTON_OFFSETS[label]
+    e2e.xdotool("mousemove", "--window", win.id, w - dx, h - dy)
+    e2e.xdotool("mousedown", 1)
+    e2e.xdotool("mousemove", "--window", win.id, w - dx, h - 60)
+    e2e.xdotool("mouseup", 1)
+
+
+HOLD_OFF = "0A0A00390000000003000000"  # press and hold unticked, range 3
+SYNC = "0A020043"
+FORMAT_RESET = "0A0A003D0000000000000000"  # each device object's last word
+
+
+def test_return_presses_the_dialog_button_that_holds_the_focus():
+    # The button, the exit status (None: the dialog stays, and Escape ends
+    # it) and the frames after the start-up reads.
+    rows = [("Cancel", 0, [FORMAT_RESET]),
+            ("Apply", None, [HOLD_OFF, SYNC, FORMAT_RESET]),
+            ("OK", 1, [HOLD_OFF, SYNC, FORMAT_RESET])]
+    for label, status, frames in rows:
+        with e2e.Session() as s:
+            sim = s.start_sim(text=SCENARIO)
+            app = s.start_app()
+            win = app.dialog("/dev/ttyS0")
+            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            win.select_tab(e2e.TAB_SETTING)
+            win.key("Tab", "space")  # "Enable Press and Hold" unticked
+            focus_button(win, label)
+            win.key("Return")
+            if status != 0:
+                app.close_result_box()
+            if status is None:
+                # Checks that something does not happen: OK would close it.
+                assert e2e.holds_for(app.running, 1.0), "Return on Apply closed the dialog"
+                win.key("Escape")
+            assert app.wait_exit() == (status or 0), label
+            assert sim.frame_hex(0)[START_UP_READS:] == frames, (label, sim.frame_hex(0))
+
+
+def to_apply_box(sim, app, win):
+    win.select_tab(e2e.TAB_SETTING)
+    win.key("Tab", "space")
+    win.click_button("Apply")
+    return "Message"
+
+
+def to_run_result_box(sim, app, win):
+    win.select_tab(e2e.TAB_TOOL)
+    win.key("Tab", "space")  # "4Pts Cal"
+    sim.wait_for_format(0, e2e.REPORT_FORMAT_CAL4P)
+    e2e.xdotool("key", "Escape")  # the screen holds the keyboard
+    return "4Pts Calibration"
+
+
+def test_the_dialog_takes_the_focus_back_when_a_box_closes():
+    # Without a window manager nothing else gives it back, and the keys
+    # would reach no window.
+    for open_box in (to_apply_box, to_run_result_box):
+        with e2e.Session() as s:
+            sim = s.start_sim(text=SCENARIO)
+            app = s.start_app()
+            win = app.dialog("/dev/ttyS0")
+            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            app.close_message_box(open_box(sim, app, win))
+            e2e.wait_until(win.has_focus, what="the dialog to take the focus back")
+            # A key for whichever window has the focus.
+            e2e.xdotool("key", "Escape")
+            assert app.wait_exit() == 0, open_box.__name__
 
 
 def centre(window):
@@ -67,6 +142,8 @@ if __name__ == "__main__":
     e2e.require_tools("xdotool", "xprop")
     e2e.main([
         test_return_means_ok_on_every_page,
+        test_return_presses_the_dialog_button_that_holds_the_focus,
+        test_the_dialog_takes_the_focus_back_when_a_box_closes,
         test_no_controller_box_comes_up_in_the_middle_of_the_screen,
         test_window_manager_may_not_shrink_the_dialog_below_its_content,
     ])
