@@ -1,13 +1,12 @@
 """A controller that is unplugged and plugged again while the user has edits
-for it that are not applied yet: the next Apply still sends the user's
-values, and a record that cannot be read at the replug keeps what the
+for it that are not applied yet, whether it is the one the pages show or
+another: the next Apply still sends the user's values, and a record that cannot be read at the replug keeps what the
 module said before instead of falling back to the defaults."""
 
 import zentapad_e2e as e2e
 
 START_UP_READS = 7
 EDGE_ENABLE_BOX = (41, 420)  # "Enable Edge Compensation", from the dialog's top-left
-SECOND_ROW = (217, 115)      # the second controller's icon on the General page
 
 # The seven records in the order they are read; the edge record is the last.
 READS = ["0A020048", "0A020045", "0A02003B", "0A020038", "0A020034", "0A02003F", "0A020036"]
@@ -45,10 +44,33 @@ def test_unapplied_edit_survives_a_replug():
         win.click(*EDGE_ENABLE_BOX)
         # Choosing the other controller keeps the edit in the first one.
         win.select_tab(e2e.TAB_GENERAL)
-        win.click(*SECOND_ROW)
+        win.choose_row(1)
         e2e.wait_until(lambda: win.name() == "VorlenzTouch - /dev/psaux", what="the switch")
 
         replug(sim, win, 0)
+        reread = sim.frame_hex(0)[START_UP_READS:]
+        assert reread == [f for f in READS if f != EDGE_READ], reread
+
+        win.click_button("Apply")
+        app.close_result_box()
+        written = edge(100, 100, 100, 100, 1)
+        e2e.expect_applied(sim, START_UP_READS + len(reread), ["0A2A0035" + written, "0A020043"],
+                           {"edge": written})
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
+def test_edit_of_the_active_controller_survives_a_replug():
+    with e2e.Session() as s:
+        sim = s.start_sim(text="[device]\npath = /dev/ttyS0\n")
+        app = s.start_app()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+
+        win.select_tab(e2e.TAB_EDGE)
+        win.click(*EDGE_ENABLE_BOX)
+        replug(sim, win, 0)
+        # The edited record is not read over.
         reread = sim.frame_hex(0)[START_UP_READS:]
         assert reread == [f for f in READS if f != EDGE_READ], reread
 
@@ -88,5 +110,6 @@ def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
 if __name__ == "__main__":
     e2e.main([
         test_unapplied_edit_survives_a_replug,
+        test_edit_of_the_active_controller_survives_a_replug,
         test_unreadable_record_at_a_replug_keeps_the_modules_last_values,
     ])

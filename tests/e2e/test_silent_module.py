@@ -1,7 +1,8 @@
-"""Start-up against a module that leaves a record of the active controller
-unanswered (with the module's real timing: three attempts of 4.5 s): the
-dialog comes up with the defaults for it, and says once, over the dialog,
-that they are not the controller's."""
+"""Start-up against a module that leaves a record of a controller unanswered
+(with the module's real timing: three attempts of 4.5 s): the dialog comes
+up with the defaults for it, and says once that they are not the
+controller's: over the dialog for the active controller, and when another
+becomes the active one."""
 
 import zentapad_e2e as e2e
 
@@ -29,6 +30,31 @@ def test_unread_record_is_reported_once_over_the_dialog():
         assert app.wait_exit() == 0
 
 
+def test_unread_controller_is_reported_once_when_it_becomes_active():
+    scenario = "[device]\npath = /dev/ttyS0\n\n[device]\npath = /dev/psaux\nfault = silent code=36\n"
+    with e2e.Session() as s:
+        sim = s.start_sim(text=scenario)
+        app = s.start_app()
+        # The second controller's edge read goes unanswered three times first.
+        win = app.dialog("/dev/ttyS0", timeout=40)
+        sim.wait_for_frames(1, 7 + 2, what="the second controller's start-up reads")
+        # Checks that something does not happen: the first one was read.
+        assert e2e.holds_for(lambda: not e2e.find_windows("^Warning!$", app.pid), 1.0), \
+            "a warning for a controller that was read"
+        for row, warned in ((1, True), (0, False), (1, False)):
+            win.choose_row(row)
+            if warned:
+                app.close_result_box("Warning!")
+            else:
+                # Checks that something does not happen: the box would come at once.
+                assert e2e.holds_for(lambda: not e2e.find_windows("^Warning!$", app.pid), 1.0), \
+                    "a second warning"
+        assert win.name() == "VorlenzTouch - /dev/psaux", win.name()
+        app.key("Escape")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     e2e.require_tools("xdotool", "xprop")
-    e2e.main([test_unread_record_is_reported_once_over_the_dialog])
+    e2e.main([test_unread_record_is_reported_once_over_the_dialog,
+              test_unread_controller_is_reported_once_when_it_becomes_active])

@@ -40,7 +40,8 @@ What there is:
 - Window: click(x, y), click_button("OK" | "Cancel" | "Apply"),
   select_tab(index), key(...), type(text), geometry(), name(), prop(name),
   image() -> Image (its pixels, read back from the server), crop(box),
-  has_focus(), takes_input(), row_icon(row) (General page).
+  has_focus(), takes_input(), choose_row(row) and row_icon(row) (General
+  page).
 - Sim.wait_for_format(dev, value): the calibration screen of report format
   `value` is up and takes touches; mouse_touch(sim, x, y) touches it through
   the simulator's pointer forwarding; screen_windows() lists the screens'
@@ -441,6 +442,12 @@ class Window:
         label = self.crop((x - 20, y - 6, 40, 12))
         return any(max(label.pixel(i, j)) < 96 for j in range(label.height)
                    for i in range(label.width))
+
+    def choose_row(self, row):
+        """Clicks row `row` of the General page's controller list (the page
+        is current)."""
+        x, y = GENERAL_ROW_ICON
+        self.click(x + GENERAL_ROW_STEP * row, y)
 
     def row_icon(self, row):
         """What the General page's controller list (the page is current)
