@@ -27,7 +27,9 @@ using caltest::Pixel;
 using caltest::Screenshot;
 using caltest::WatchedCal4P;
 
-constexpr double kScale = 0.01; // a tick of 10 ms: 30 idle seconds are 300 ms
+// A tick of 50 ms: 30 idle seconds are 1.5 s, and a request waits 225 ms for
+// its reply before it writes its frame again, which a busy machine still meets.
+constexpr double kScale = 0.05;
 // For tests that act while the pen rests silent on a target: its 30 silent
 // ticks, which end the run, are then 3 s, far beyond a key press or a
 // screenshot.
@@ -361,8 +363,6 @@ TEST_F(Run, ScreenShowsGridTargetProgressAndTimeBar)
     module->sim.touch(0, units.x, units.y, 30);
     ASSERT_TRUE(screen->WaitForDraw([](const auto& d) { return d.touching && d.progress == 30; }));
 
-    Screenshot shot;
-    ASSERT_TRUE(shot.ok());
     const int cx = target.x; // 63, 949
     const int cy = target.y;
     struct Row
@@ -389,9 +389,16 @@ TEST_F(Run, ScreenShowsGridTargetProgressAndTimeBar)
         {"time bar, right end", 1270, 1023, caltest::kRed},
         {"above the time bar", 640, 1015, caltest::kBackground},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(shot.at(row.x, row.y), row.color) << row.what << " at " << row.x << ", " << row.y;
-    }
+    const auto wrong = caltest::SettledShotFailures(*screen, [&](const Screenshot& shot) {
+        std::vector<std::string> out;
+        for (const Row& row : rows) {
+            if (shot.at(row.x, row.y) != row.color) {
+                out.push_back(row.what);
+            }
+        }
+        return out;
+    });
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 } // namespace

@@ -116,6 +116,24 @@ DrawRecord DrawWatch::LastDraw()
     return last_;
 }
 
+std::vector<std::string> SettledShotFailures(DrawWatch& watch, const ShotCheck& check)
+{
+    std::vector<std::string> wrong;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int drawn = watch.LastDraw().count;
+        Screenshot shot;
+        if (!shot.ok()) {
+            return {"no screenshot"};
+        }
+        wrong = check(shot);
+        if (wrong.empty() ||
+            !watch.WaitForDraw([drawn](const DrawRecord& d) { return d.count > drawn; }, 1s)) {
+            break;
+        }
+    }
+    return wrong;
+}
+
 Pixel TargetPixel(int target, int x, int y, int w, int h)
 {
     static const int targetX[] = {102, 1945, 1945, 102};

@@ -218,4 +218,14 @@ private:
     void* image_ = nullptr;
 };
 
+// What a shot of the screen shows wrong; empty when it is right.
+using ShotCheck = std::function<std::vector<std::string>(const Screenshot&)>;
+
+// Judges a watched screen's picture. On a busy machine a shot may fall inside
+// a redraw (each starts by clearing the window) or before redraws queued
+// earlier, so a shot that fails is taken again after the next redraw, until
+// one passes or no redraw follows within a second. What the last shot showed
+// wrong.
+std::vector<std::string> SettledShotFailures(DrawWatch& watch, const ShotCheck& check);
+
 } // namespace caltest

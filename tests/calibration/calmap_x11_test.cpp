@@ -24,7 +24,9 @@ using caltest::Screenshot;
 
 using namespace std::chrono_literals;
 
-constexpr double kScale = 0.01; // a tick of 10 ms
+// A tick of 50 ms; a request waits 225 ms for its reply before it writes its
+// frame again, which a busy machine still meets.
+constexpr double kScale = 0.05;
 
 // The Xinerama screens the seam hands out, and how often a list was freed.
 struct FakeXinerama

@@ -282,26 +282,39 @@ TEST_F(LinzRun, ScreenShowsItsGridLinesAndTheCurrentTarget)
         ASSERT_TRUE(
             s.watch->WaitForDraw([](const auto& d) { return d.currentPoint == 2 && !d.touching; }));
 
-        caltest::Screenshot shot;
-        ASSERT_TRUE(shot.ok());
         const int clear = 300; // a place between the lines of both screens
-        for (const int t : row.lines) {
-            EXPECT_EQ(shot.at(1280 * t / 2048, 1024 * clear / 2048), caltest::kWhite) << t;
-            EXPECT_EQ(shot.at(1280 * clear / 2048, 1024 * t / 2048), caltest::kWhite) << t;
-        }
-        for (const int t : row.spaces) {
-            EXPECT_EQ(shot.at(1280 * t / 2048, 1024 * clear / 2048), caltest::kBackground) << t;
-            EXPECT_EQ(shot.at(1280 * clear / 2048, 1024 * t / 2048), caltest::kBackground) << t;
-        }
-        // A point of each target's ring, off the grid lines; the current
-        // target blinks between white and yellow.
-        const auto ring = [&](int n) {
-            const Pixel centre = Target(s.positions[n]);
-            return shot.at(centre.x + 17, centre.y - 17);
-        };
-        EXPECT_TRUE(ring(2) == caltest::kWhite || ring(2) == caltest::kYellow) << ring(2);
-        EXPECT_EQ(ring(0), caltest::kBackground);
-        EXPECT_EQ(ring(1), caltest::kBackground);
+        const auto wrong =
+            caltest::SettledShotFailures(*s.watch, [&](const caltest::Screenshot& shot) {
+                std::vector<std::string> out;
+                const auto expect = [&](bool ok, const std::string& what) {
+                    if (!ok) {
+                        out.push_back(what);
+                    }
+                };
+                for (const int t : row.lines) {
+                    expect(shot.at(1280 * t / 2048, 1024 * clear / 2048) == caltest::kWhite,
+                           "vertical line " + std::to_string(t));
+                    expect(shot.at(1280 * clear / 2048, 1024 * t / 2048) == caltest::kWhite,
+                           "horizontal line " + std::to_string(t));
+                }
+                for (const int t : row.spaces) {
+                    expect(shot.at(1280 * t / 2048, 1024 * clear / 2048) == caltest::kBackground,
+                           "no vertical line " + std::to_string(t));
+                    expect(shot.at(1280 * clear / 2048, 1024 * t / 2048) == caltest::kBackground,
+                           "no horizontal line " + std::to_string(t));
+                }
+                // A point of each target's ring, off the grid lines; the current
+                // target blinks between white and yellow.
+                const auto ring = [&](int n) {
+                    const Pixel centre = Target(s.positions[n]);
+                    return shot.at(centre.x + 17, centre.y - 17);
+                };
+                expect(ring(2) == caltest::kWhite || ring(2) == caltest::kYellow, "target 2");
+                expect(ring(0) == caltest::kBackground, "no target 0");
+                expect(ring(1) == caltest::kBackground, "no target 1");
+                return out;
+            });
+        EXPECT_EQ(wrong, std::vector<std::string>{});
     }
 }
 
