@@ -116,9 +116,8 @@ private slots:
     void choosingTheOnlyRowDoesNothing();
     void switchingActiveDeviceKeepsUnappliedEditsWithDirtyBits();
     void unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral();
-    void unplugOfActiveDeviceKeepsUnappliedEditsAndDisablesSettings();
-    void replugOfActiveDeviceKeepsUnappliedEdits_data();
-    void replugOfActiveDeviceKeepsUnappliedEdits();
+    void activeDeviceKeepsUnappliedEditsOverUnplugAndReplug_data();
+    void activeDeviceKeepsUnappliedEditsOverUnplugAndReplug();
     void settingPageFollowsTheDeviceShownAlone();
     void unreadDeviceWarnsOnceWhenItBecomesActive();
     void attachReReadsSettingsAndEnablesSettings();
@@ -517,47 +516,21 @@ void GeneralTest::unplugOfInactiveDeviceChangesOnlyItsRowAndShowsGeneral()
     QVERIFY(sim.frames(1).empty());
 }
 
-void GeneralTest::unplugOfActiveDeviceKeepsUnappliedEditsAndDisablesSettings()
-{
-    auto profile = profileOf({"/dev/ttyS0"});
-    profile.devices[0].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
-    zpsim::Simulator sim(freshTable(profile));
-    QVERIFY(sim.ok());
-    auto dialog = makeDialog();
-    QVERIFY(dialog);
-    CGeneralTab* page = generalOf(*dialog);
-    CEdgeTab* edge = edgeOf(*dialog);
-    QVERIFY(edge);
-    edge->topRange->setValue(60);
-    dialog->tabWidget->setCurrentWidget(edge);
-    sim.clearFrames(0);
-
-    sim.sendNotification(0, false);
-    QVERIFY(waitForPnpState(*dialog->devices[0], PNP_CHANGED));
-    page->changeIcon();
-
-    // The edit went into the device with its dirty bit, and the page shows it.
-    CZPObject* device = dialog->devices[0];
-    QCOMPARE(edge->topRange->value(), 60);
-    QCOMPARE(device->edgeInfo.top, int64_t{60});
-    QCOMPARE(device->dirtyFlags, DIRTY_EDGE);
-    QVERIFY(!dialog->applyButton->isEnabled());
-    QVERIFY(settingsTabsEnabled(*dialog, false));
-    QCOMPARE(dialog->tabWidget->currentIndex(), 0);
-    QVERIFY(sameIcon(device->listItem->icon(), kSerialOff));
-    QVERIFY(sim.frames(0).empty());
-}
-
-void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits_data()
+void GeneralTest::activeDeviceKeepsUnappliedEditsOverUnplugAndReplug_data()
 {
     QTest::addColumn<bool>("tickWhileAway");
-    QTest::newRow("unplug and plug within one tick") << false;
-    QTest::newRow("a tick shows it away first") << true;
+    QTest::addColumn<bool>("plugBack");
+    QTest::newRow("unplugged") << true << false;
+    QTest::newRow("unplug and plug within one tick") << false << true;
+    QTest::newRow("a tick shows it away first") << true << true;
 }
 
-void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits()
+// The pages' edits go into the device before it is shown again or read
+// again, so they keep their dirty bits and the page shows them.
+void GeneralTest::activeDeviceKeepsUnappliedEditsOverUnplugAndReplug()
 {
     QFETCH(bool, tickWhileAway);
+    QFETCH(bool, plugBack);
     auto profile = profileOf({"/dev/ttyS0"});
     profile.devices[0].records[zpsim::kEdge] = zpsim::edgeRecord(120, 120, 120, 120, 1);
     zpsim::Simulator sim(freshTable(profile));
@@ -569,6 +542,7 @@ void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits()
     QVERIFY(edge);
     CZPObject* device = dialog->devices[0];
     edge->topRange->setValue(60);
+    dialog->tabWidget->setCurrentWidget(edge);
     // What the module says by the time the device is back.
     sim.setRecord(0, zpsim::kEdge, zpsim::edgeRecord(130, 130, 130, 130, 1));
     sim.setRecord(0, zpsim::kMouse, zpsim::mouseRecord(MOUSE_MODE_CLICK_ON_TOUCH));
@@ -579,19 +553,25 @@ void GeneralTest::replugOfActiveDeviceKeepsUnappliedEdits()
         QVERIFY(waitForPnpState(*device, PNP_CHANGED));
         page->changeIcon();
     }
-    sim.sendNotification(0, true);
-    QVERIFY(waitForPnpState(*device, PNP_CHANGED | PNP_ONLINE));
-    page->changeIcon();
+    if (plugBack) {
+        sim.sendNotification(0, true);
+        QVERIFY(waitForPnpState(*device, PNP_CHANGED | PNP_ONLINE));
+        page->changeIcon();
+    }
 
-    // Every record but the edited one is read again.
-    QStringList reread = hexList(kReReadFrames);
-    reread.removeLast();
-    QCOMPARE(framesOf(sim, 0), reread);
     QCOMPARE(edge->topRange->value(), 60);
     QCOMPARE(device->edgeInfo.top, int64_t{60});
     QCOMPARE(device->dirtyFlags, DIRTY_EDGE);
-    QCOMPARE(device->mouseMode.mode, int64_t{MOUSE_MODE_CLICK_ON_TOUCH});
-    QVERIFY(dialog->applyButton->isEnabled());
+    QCOMPARE(dialog->tabWidget->currentIndex(), 0);
+    QCOMPARE(dialog->applyButton->isEnabled(), plugBack);
+    QVERIFY(settingsTabsEnabled(*dialog, plugBack));
+    QVERIFY(sameIcon(device->listItem->icon(), plugBack ? kSerialOn : kSerialOff));
+    // Every record but the edited one is read again once it is back.
+    QStringList reread = hexList(kReReadFrames);
+    reread.removeLast();
+    QCOMPARE(framesOf(sim, 0), plugBack ? reread : QStringList());
+    QCOMPARE(device->mouseMode.mode,
+             int64_t{plugBack ? MOUSE_MODE_CLICK_ON_TOUCH : MOUSE_MODE_NORMAL});
 }
 
 // Desktop (3) is shown as Normal: the page's enabling follows the device

@@ -33,54 +33,38 @@ def replug(sim, win, dev, re_read=POLL * 3):
 
 
 def test_unapplied_edit_survives_a_replug():
-    scenario = "[device]\npath = /dev/ttyS0\n\n[device]\npath = /dev/psaux\n"
-    with e2e.Session() as s:
-        sim = s.start_sim(text=scenario)
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+    # The edit waits in the controller the pages show, or, once another one
+    # is chosen, in its device object.
+    for switch_away in (False, True):
+        scenario = "[device]\npath = /dev/ttyS0\n"
+        if switch_away:
+            scenario += "\n[device]\npath = /dev/psaux\n"
+        with e2e.Session() as s:
+            sim = s.start_sim(text=scenario)
+            app = s.start_app()
+            win = app.dialog("/dev/ttyS0")
+            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
 
-        win.select_tab(e2e.TAB_EDGE)
-        win.click(*EDGE_ENABLE_BOX)
-        # Choosing the other controller keeps the edit in the first one.
-        win.select_tab(e2e.TAB_GENERAL)
-        win.choose_row(1)
-        e2e.wait_until(lambda: win.name() == "VorlenzTouch - /dev/psaux", what="the switch")
+            win.select_tab(e2e.TAB_EDGE)
+            win.click(*EDGE_ENABLE_BOX)
+            if switch_away:
+                win.select_tab(e2e.TAB_GENERAL)
+                win.choose_row(1)
+                e2e.wait_until(lambda: win.name() == "VorlenzTouch - /dev/psaux",
+                               what="the switch")
 
-        replug(sim, win, 0)
-        reread = sim.frame_hex(0)[START_UP_READS:]
-        assert reread == [f for f in READS if f != EDGE_READ], reread
+            replug(sim, win, 0)
+            # The edited record is not read over.
+            reread = sim.frame_hex(0)[START_UP_READS:]
+            assert reread == [f for f in READS if f != EDGE_READ], (switch_away, reread)
 
-        win.click_button("Apply")
-        app.close_result_box()
-        written = edge(100, 100, 100, 100, 1)
-        e2e.expect_applied(sim, START_UP_READS + len(reread), ["0A2A0035" + written, "0A020043"],
-                           {"edge": written})
-        app.key("Escape")
-        assert app.wait_exit() == 0
-
-
-def test_edit_of_the_active_controller_survives_a_replug():
-    with e2e.Session() as s:
-        sim = s.start_sim(text="[device]\npath = /dev/ttyS0\n")
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
-
-        win.select_tab(e2e.TAB_EDGE)
-        win.click(*EDGE_ENABLE_BOX)
-        replug(sim, win, 0)
-        # The edited record is not read over.
-        reread = sim.frame_hex(0)[START_UP_READS:]
-        assert reread == [f for f in READS if f != EDGE_READ], reread
-
-        win.click_button("Apply")
-        app.close_result_box()
-        written = edge(100, 100, 100, 100, 1)
-        e2e.expect_applied(sim, START_UP_READS + len(reread), ["0A2A0035" + written, "0A020043"],
-                           {"edge": written})
-        app.key("Escape")
-        assert app.wait_exit() == 0
+            win.click_button("Apply")
+            app.close_result_box()
+            written = edge(100, 100, 100, 100, 1)
+            e2e.expect_applied(sim, START_UP_READS + len(reread),
+                               ["0A2A0035" + written, "0A020043"], {"edge": written})
+            app.key("Escape")
+            assert app.wait_exit() == 0
 
 
 def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
@@ -110,6 +94,5 @@ def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
 if __name__ == "__main__":
     e2e.main([
         test_unapplied_edit_survives_a_replug,
-        test_edit_of_the_active_controller_survives_a_replug,
         test_unreadable_record_at_a_replug_keeps_the_modules_last_values,
     ])
