@@ -162,7 +162,7 @@ void CZentapad::showEvent(QShowEvent* event)
 void CZentapad::reportUnreadActiveDevice()
 {
     for (int j = 0; j < deviceCount; ++j) {
-        if (devices[j] == nullptr || devices[j] != activeDevice || !unreadDevices[j])
+        if (activeDevice == nullptr || devices[j] != activeDevice || !unreadDevices[j])
             continue;
         unreadDevices[j] = false;
         // After the event that made it active has been handled: a box
