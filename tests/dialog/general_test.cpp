@@ -18,12 +18,12 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "clock.h"
 #include "device.h"
 #include "dialog_support.h"
 #include "edge.h"
 #include "general.h"
 #include "hid.h"
-#include "clock.h"
 #include "lcdrange.h"
 #include "setting.h"
 #include "simulator.h"
