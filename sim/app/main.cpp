@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "client.h"
@@ -44,28 +45,24 @@ const char* const kUsage =
     "it sends COMMAND and prints the answer (status 0 for 'ok', else 1), or,\n"
     "without COMMAND, sends each line of standard input and prints each answer.\n";
 
-int g_signalPipe[2] = {-1, -1};
-
-// Only the pipe write happens in the handler; the loop does the rest.
-extern "C" void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread (the service thread
+// inherits the mask) and read from this descriptor by the main loop, so none
+// of them can land in a thread that would only note it for later.
+int g_signalFd = -1;
 
 bool installSignals()
 {
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    if (::pthread_sigmask(SIG_BLOCK, &ending, nullptr) != 0) {
         return false;
     }
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    g_signalFd = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
     std::signal(SIGPIPE, SIG_IGN);
-    return true;
+    return g_signalFd >= 0;
 }
 
 struct Options
@@ -154,7 +151,7 @@ int Program::run(const Options& options)
 // One wait on every channel; false when a signal asks the program to end.
 bool Program::step(bool readStdin)
 {
-    std::vector<pollfd> fds{{g_signalPipe[0], POLLIN, 0}};
+    std::vector<pollfd> fds{{g_signalFd, POLLIN, 0}};
     if (readStdin) {
         fds.push_back({0, POLLIN, 0});
     }
@@ -214,6 +211,7 @@ int main(int argc, char** argv)
         std::cerr << "zentapad-module-sim: " << error << "\n";
         return 2;
     }
+    // Before the simulator starts its thread, which takes the mask from here.
     if (!installSignals()) {
         std::cerr << "zentapad-module-sim: cannot set up signal handling\n";
         return 1;
