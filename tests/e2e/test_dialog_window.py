@@ -14,10 +14,7 @@ def test_return_means_ok_on_every_page():
     for tab in (e2e.TAB_GENERAL, e2e.TAB_SETTING, e2e.TAB_TOOL, e2e.TAB_DISPLAY, e2e.TAB_EDGE,
                 e2e.TAB_MISC, e2e.TAB_ABOUT):
         with e2e.Session() as s:
-            sim = s.start_sim(text=SCENARIO)
-            app = s.start_app()
-            win = app.dialog("/dev/ttyS0")
-            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            sim, app, win = s.start_dialog(SCENARIO)
             win.select_tab(tab)
             win.key("Return")
             # OK with nothing changed: no message, nothing sent, status 1.
@@ -51,10 +48,7 @@ def test_return_presses_the_dialog_button_that_holds_the_focus():
             ("OK", 1, [HOLD_OFF, SYNC, FORMAT_RESET])]
     for label, status, frames in rows:
         with e2e.Session() as s:
-            sim = s.start_sim(text=SCENARIO)
-            app = s.start_app()
-            win = app.dialog("/dev/ttyS0")
-            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            sim, app, win = s.start_dialog(SCENARIO)
             win.select_tab(e2e.TAB_SETTING)
             win.key("Tab", "space")  # "Enable Press and Hold" unticked
             focus_button(win, label)
@@ -89,10 +83,7 @@ def test_the_dialog_takes_the_focus_back_when_a_box_closes():
     # would reach no window.
     for open_box in (to_apply_box, to_run_result_box):
         with e2e.Session() as s:
-            sim = s.start_sim(text=SCENARIO)
-            app = s.start_app()
-            win = app.dialog("/dev/ttyS0")
-            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            sim, app, win = s.start_dialog(SCENARIO)
             app.close_message_box(open_box(sim, app, win))
             e2e.wait_until(win.has_focus, what="the dialog to take the focus back")
             # A key for whichever window has the focus.

@@ -67,10 +67,7 @@ def no_box_follows(app, title="Message"):
 
 def test_refused_rectangle_sends_nothing_and_ok_stays_open():
     with e2e.Session() as s:
-        sim = s.start_sim(text="[device]\npath = /dev/ttyS0\n")  # full screen
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+        sim, app, win = s.start_dialog("[device]\npath = /dev/ttyS0\n")  # full screen
 
         win.select_tab(e2e.TAB_DISPLAY)
         win.click(*CUSTOMIZED_RADIO)

@@ -26,10 +26,7 @@ WRITTEN = "6400000000000000" * 4 + "0100" + "ABCDEF012345"
 
 def test_enabled_defaults_are_written_once_and_synced():
     with e2e.Session() as s:
-        sim = s.start_sim(text=SCENARIO)
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+        sim, app, win = s.start_dialog(SCENARIO)
 
         win.select_tab(e2e.TAB_EDGE)
         # With compensation off the value widgets are disabled, so Tab from the

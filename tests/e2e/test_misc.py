@@ -28,10 +28,7 @@ MOUSE = "0100000000000000"  # "Click on Touch"
 
 def test_beep_and_mouse_mode_are_written_once_and_synced():
     with e2e.Session() as s:
-        sim = s.start_sim(text=SCENARIO)
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+        sim, app, win = s.start_dialog(SCENARIO)
 
         win.select_tab(e2e.TAB_MISC)
         # Tab order from the tab bar: the four beep boxes, then "Smaller" and

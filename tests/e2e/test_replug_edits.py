@@ -1,7 +1,8 @@
 """A controller that is unplugged and plugged again while the user has edits
 for it that are not applied yet, whether it is the one the pages show or
-another: the next Apply still sends the user's values, and a record that cannot be read at the replug keeps what the
-module said before instead of falling back to the defaults."""
+another: the next Apply still sends the user's values, and a record that
+cannot be read at the replug keeps what the module said before instead of
+falling back to the defaults."""
 
 import zentapad_e2e as e2e
 
@@ -40,10 +41,7 @@ def test_unapplied_edit_survives_a_replug():
         if switch_away:
             scenario += "\n[device]\npath = /dev/psaux\n"
         with e2e.Session() as s:
-            sim = s.start_sim(text=scenario)
-            app = s.start_app()
-            win = app.dialog("/dev/ttyS0")
-            sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+            sim, app, win = s.start_dialog(scenario)
 
             win.select_tab(e2e.TAB_EDGE)
             win.click(*EDGE_ENABLE_BOX)
@@ -70,10 +68,7 @@ def test_unapplied_edit_survives_a_replug():
 def test_unreadable_record_at_a_replug_keeps_the_modules_last_values():
     scenario = "[device]\npath = /dev/ttyS0\nedge = %s\n" % edge(50, 51, 52, 53, 0)
     with e2e.Session() as s:
-        sim = s.start_sim(text=scenario)
-        app = s.start_app()
-        win = app.dialog("/dev/ttyS0")
-        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+        sim, app, win = s.start_dialog(scenario)
 
         sim.command("fault 0 silent code=36 uses=3")
         # Six reads, then three unanswered edge requests of 4.5 s each.

@@ -27,7 +27,8 @@ Example::
 
 What there is:
 - Session: start_sim(scenario_path | text=...), start_accessibility(),
-  start_app(binary, env, before_exec), start_process(argv),
+  start_app(binary, env, before_exec), start_dialog(text) -> (sim, app, win)
+  once the start-up reads are done, start_process(argv),
   write_scenario(text), path(name).
 - Sim: command(line) -> "ok ..." (raises on "error: ..."), raw_command(line),
   dump() -> dict, device(n), frames(n) -> hex strings of the frames device n
@@ -579,6 +580,9 @@ class Sim:
 # Pen-down reports one touch needs to take a target: 25 dropped, 50 averaged.
 TARGET_REPORTS = 75
 
+# The records the dialog reads from each controller at start-up.
+START_UP_READS = 7
+
 
 def mouse_touch(sim, x, y, reports=TARGET_REPORTS + 15, dev=0):
     """Touches (x, y) with the mouse through the simulator's pointer
@@ -832,6 +836,16 @@ class Session:
         proc.stdin.write(b"go\n")
         proc.stdin.close()
         return App(proc, self.accessibility)
+
+    def start_dialog(self, text):
+        """The simulator with the scenario `text`, Zentapad and its dialog on
+        the controller /dev/ttyS0, once the seven start-up reads of device 0
+        are done: (sim, app, win)."""
+        sim = self.start_sim(text=text)
+        app = self.start_app()
+        win = app.dialog("/dev/ttyS0")
+        sim.wait_for_frames(0, START_UP_READS, what="the start-up reads")
+        return sim, app, win
 
     def _lsan_options(self, options):
         # Under LeakSanitizer: the program on the xcb platform leaks what the
